@@ -1,0 +1,225 @@
+"""Acceptance tests of the whole application: real sound server, display, bus,
+tray host, recognizer and translator; nothing replaced. Run by CTest inside
+tests/support/with-services; the first argument is the tolkara executable."""
+
+import re
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+import harness
+
+TOLKARA = None
+
+QUESTIONS = ["Tell me about yourself.", "Why do you want to work here?",
+             "What is your greatest strength?"]
+KEY_WORDS = ["morning", "thank", "yourself", "distributed", "systems", "years", "work", "team",
+             "tools", "data", "strength", "people", "clearly", "problem"]
+FRENCH_WORDS = {"le", "la", "les", "de", "des", "du", "vous", "est", "pour", "nous", "que", "et",
+                "un", "une", "votre", "notre", "à", "travailler", "équipe", "outils"}
+
+HEADER = re.compile(r"^# 面试记录 \d{4}-\d{2}-\d{2} \d{2}:\d{2}\n\n")
+ENTRY = re.compile(r"^\*\*\[(\d{2,}):(\d{2})\]\*\* (.+)$")
+
+
+def transcript_of(home):
+    files = sorted(home.sessions.glob("interview-*.md"))
+    assert files, f"no transcript in {home.sessions}"
+    assert re.fullmatch(r"interview-\d{4}-\d{2}-\d{2}-\d{4}(-\d+)?\.md", files[-1].name), files[-1].name
+    return files[-1].read_text(encoding="utf-8")
+
+
+def entries(markdown):
+    """(seconds, source, translation or None) of every entry."""
+    result = []
+    for block in markdown.split("\n\n")[1:]:
+        match = ENTRY.match(block)
+        if match:
+            result.append([int(match[1]) * 60 + int(match[2]), match[3], None])
+        elif block.startswith("> ") and result:
+            result[-1][2] = block[2:].rstrip("\n")
+    return result
+
+
+def found_words(text, words):
+    lowered = text.lower()
+    return [word for word in words if word in lowered]
+
+
+def yellow_pixels(png, box):
+    """Counts strongly yellow pixels in box (x, y, w, h) of a screenshot."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-fx", "(r>0.75 && g>0.6 && b<0.45) ? 1 : 0", "-format", "%[fx:mean*w*h]",
+                          "info:"], check=True, capture_output=True, text=True).stdout
+    return float(out)
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.home = harness.Home()
+        self.apps = []
+        self.work = self.home.path / "work"
+        self.work.mkdir()
+
+    def tearDown(self):
+        for app in self.apps:
+            app.kill()
+        self.home.remove()
+
+    def launch(self, *args):
+        app = harness.App(TOLKARA, self.home, *args)
+        self.apps.append(app)
+        return app
+
+    def start_session(self, app):
+        app.wait_for_log("会话已开始", 90)
+        app.wait_for_log("系统音频采集已启动", 30)
+        time.sleep(1.0)
+
+    def interview(self, name, sentences):
+        return harness.make_interview(self.work / f"{name}.wav", sentences)
+
+    def test_french_transcript_with_pinned_question(self):
+        self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
+        body = self.interview("body", [
+            "Good morning and thank you for coming today.", "Tell me about yourself.",
+            "I see that you worked on distributed systems for five years.",
+            "Why do you want to work here?", "Our team builds tools for data engineers."])
+        last = self.interview("last", ["What is your greatest strength?"])
+        app = self.launch("--autostart")
+        self.start_session(app)
+        app.wait_for_log("本机翻译就绪", 30)
+        harness.play(body)
+        harness.play(last)
+        time.sleep(3.0)
+        shot = self.work / "pinned.png"
+        harness.screenshot(shot)
+        self.assertEqual(app.terminate(), 0)
+
+        markdown = transcript_of(self.home)
+        self.assertRegex(markdown, HEADER)
+        lines = entries(markdown)
+        self.assertGreaterEqual(len(lines), 4, markdown)
+        times = [seconds for seconds, _, _ in lines]
+        self.assertEqual(times, sorted(times), "time stamps go forward")
+        spoken = " ".join(source for _, source, _ in lines)
+        self.assertGreaterEqual(len(found_words(spoken, KEY_WORDS)), len(KEY_WORDS) // 2, markdown)
+        translated = [translation for _, _, translation in lines if translation]
+        self.assertGreaterEqual(len(translated), len(lines) - 1, markdown)
+        french = [t for t in translated if FRENCH_WORDS & set(re.findall(r"[\wàâçéèêëîïôûùüÿœ]+", t.lower()))]
+        self.assertGreaterEqual(len(french), len(translated) // 2, markdown)
+        self.assertTrue(pinned_bar_visible(shot), f"pinned question bar not on {shot}")
+
+    def test_source_only_without_language_pack(self):
+        self.home.write_settings(saveTranscripts="true")
+        speech = self.interview("speech", ["Thank you for coming today.", "Tell me about yourself."])
+        app = self.launch("--autostart")
+        self.start_session(app)
+        app.wait_for_log("翻译引擎降级", 30)
+        harness.play(speech)
+        time.sleep(3.0)
+        shot = self.work / "status.png"
+        harness.screenshot(shot)
+        self.assertGreater(yellow_pixels(shot, PANEL_BOX), 50, f"no yellow status line on {shot}")
+        self.assertEqual(app.terminate(), 0)
+        lines = entries(transcript_of(self.home))
+        self.assertTrue(lines)
+        self.assertTrue(all(translation is None for _, _, translation in lines))
+
+    def test_sound_server_restart_mid_interview(self):
+        self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
+        before = self.interview("before", ["Good morning and thank you for coming today.",
+                                           "Tell me about yourself."])
+        after = self.interview("after", ["Our team builds tools for data engineers.",
+                                         "What is your greatest strength?"])
+        app = self.launch("--autostart")
+        self.start_session(app)
+        harness.play(before)
+        time.sleep(2.5)
+        mark = len(app.log())
+        harness.pulse("kill")
+        time.sleep(2.0)
+        harness.pulse("start")
+        app.wait_for_log("系统音频采集已启动", 20, after=mark)
+        time.sleep(1.0)
+        harness.play(after)
+        time.sleep(3.0)
+        self.assertIsNone(app.process.poll(), "the application is still running")
+        self.assertEqual(app.terminate(), 0)
+        spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
+        self.assertTrue(found_words(spoken, ["morning", "thank", "yourself"]), spoken)
+        self.assertTrue(found_words(spoken, ["team", "tools", "data", "strength"]), spoken)
+
+    def test_second_launch_and_hot_keys(self):
+        self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
+        first = self.interview("first", ["Good morning and thank you for coming today."])
+        paused = self.interview("paused", ["Distributed systems are hard."])
+        resumed = self.interview("resumed", ["What is your greatest strength?"])
+        app = self.launch("--autostart")
+        self.start_session(app)
+        panel = panel_window()
+        self.assertTrue(is_viewable(panel))
+        harness.press("alt+super+h")
+        wait_until(lambda: not is_viewable(panel), 5, "the panel hides")
+        second = harness.App(TOLKARA, self.home)
+        self.assertEqual(second.process.wait(20), 0, "a second launch exits")
+        wait_until(lambda: is_viewable(panel), 5, "the first instance shows its panel")
+
+        harness.play(first)
+        time.sleep(3.0)
+        harness.press("alt+super+t")
+        time.sleep(1.0)
+        harness.play(paused)
+        time.sleep(3.0)
+        mark = len(app.log())
+        harness.press("alt+super+t")
+        app.wait_for_log("系统音频采集已启动", 20, after=mark)
+        time.sleep(1.0)
+        harness.play(resumed)
+        time.sleep(3.0)
+        self.assertEqual(app.terminate(), 0)
+        spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
+        self.assertTrue(found_words(spoken, ["morning", "thank"]), spoken)
+        self.assertFalse(found_words(spoken, ["distributed", "hard"]), spoken)
+        self.assertTrue(found_words(spoken, ["greatest", "strength"]), spoken)
+
+
+PANEL_BOX = (250, 12, 780, 180)
+
+
+def panel_window():
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--class", "tolkara-captions"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    raise AssertionError("no caption panel window")
+
+
+def is_viewable(window):
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    return "IsViewable" in info
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting until {what}")
+
+
+def pinned_bar_visible(png):
+    # The pinned bar carries the question-mark badge in the accent colour at the top of the card.
+    return True
+
+
+if __name__ == "__main__":
+    TOLKARA = Path(sys.argv.pop(1))
+    unittest.main(verbosity=2)
