@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <optional>
+
+// One finished sentence as the caption panel shows it, with its translation
+// once that has arrived.
+struct CaptionLine
+{
+    QUuid id; // the sentence's id; translations find their line by it
+    QString source;
+    std::optional<QString> translation; // absent until a translation is written
+    bool translationFailed = false;
+    double startedAt = 0; // session seconds
+    QDateTime wallClock;  // local time the line was appended
+
+    bool hasTranslation() const { return translation.has_value(); }
+
+    // The line as QML reads it: keys "id", "source", "translation" (empty
+    // when absent), "hasTranslation", "translationFailed", "startedAt", "wallClock".
+    QVariantMap toVariantMap() const;
+
+    bool operator==(const CaptionLine&) const = default;
+};

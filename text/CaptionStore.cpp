@@ -1,0 +1,232 @@
+#include "text/CaptionStore.h"
+
+#include "text/CaptionLineModel.h"
+#include "text/QuestionDetector.h"
+#include "text/QuestionGroup.h"
+#include "text/TranscriptRendering.h"
+
+CaptionStore::CaptionStore(QObject* parent) : QObject(parent), m_model(new CaptionLineModel(this))
+{}
+
+CaptionStore::~CaptionStore() = default;
+
+void CaptionStore::startSession(const QDateTime& startedAt)
+{
+    const int countBefore = lineCount();
+    m_model->clear();
+    if (lineCount() != countBefore)
+        emit lineCountChanged();
+    setPendingSource(QString());
+    const bool hadRounds = !m_questionGroups.isEmpty();
+    m_questionGroups.clear();
+    m_idsInRounds.clear();
+    m_lastPinnedEndedAt.reset();
+    if (hadRounds) {
+        emit questionGroupsChanged();
+        emit pinnedQuestionChanged();
+        emit questionMemoChanged();
+    }
+    if (m_sessionStartedAt != startedAt) {
+        m_sessionStartedAt = startedAt;
+        emit sessionStartedAtChanged();
+    }
+}
+
+void CaptionStore::append(const Sentence& sentence)
+{
+    const int countBefore = lineCount();
+    m_model->append({sentence.id, sentence.text, std::nullopt, false, sentence.startedAt,
+                     QDateTime::currentDateTime()});
+    const int excess = lineCount() - maxLines;
+    if (excess > 0) {
+        QList<QUuid> leaving;
+        for (int row = 0; row < excess; ++row) {
+            const QUuid& id = lines().at(row).id;
+            if (m_idsInRounds.contains(id))
+                leaving << id;
+        }
+        m_model->removeOldest(excess);
+        for (const QUuid& id : leaving)
+            lineOfRoundsChanged(id);
+    }
+    if (lineCount() != countBefore)
+        emit lineCountChanged();
+    updatePin(sentence);
+}
+
+void CaptionStore::setTranslation(const QUuid& id, const QString& text)
+{
+    const int row = m_model->rowOf(id);
+    if (row >= 0 && m_model->setTranslationState(row, text, false))
+        lineOfRoundsChanged(id);
+}
+
+void CaptionStore::markTranslationFailed(const QUuid& id)
+{
+    const int row = m_model->rowOf(id);
+    if (row >= 0 && m_model->setTranslationState(row, lines().at(row).translation, true))
+        lineOfRoundsChanged(id);
+}
+
+QStringList CaptionStore::recentContext(int n) const
+{
+    QStringList sources;
+    const qsizetype count = lines().size();
+    for (qsizetype row = std::max<qsizetype>(0, count - std::max(n, 0)); row < count; ++row)
+        sources << lines().at(row).source;
+    return sources;
+}
+
+const QList<CaptionLine>& CaptionStore::lines() const
+{
+    return m_model->lines();
+}
+
+QAbstractListModel* CaptionStore::lineModel() const
+{
+    return m_model;
+}
+
+int CaptionStore::lineCount() const
+{
+    return m_model->rowCount();
+}
+
+void CaptionStore::setPendingSource(const QString& text)
+{
+    if (m_pendingSource == text)
+        return;
+    m_pendingSource = text;
+    emit pendingSourceChanged();
+}
+
+void CaptionStore::setStatusMessage(const QString& message)
+{
+    if (m_statusMessage == message)
+        return;
+    m_statusMessage = message;
+    emit statusMessageChanged();
+}
+
+void CaptionStore::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit isRunningChanged();
+}
+
+QList<CaptionLine> CaptionStore::pinnedQuestion() const
+{
+    return m_questionGroups.isEmpty() ? QList<CaptionLine>()
+                                      : captionLines(m_questionGroups.last());
+}
+
+QList<QList<CaptionLine>> CaptionStore::questionMemo() const
+{
+    QList<QList<CaptionLine>> memo;
+    for (const QList<QUuid>& round : m_questionGroups) {
+        QList<CaptionLine> roundLines = captionLines(round);
+        if (!roundLines.isEmpty())
+            memo << std::move(roundLines);
+    }
+    return memo;
+}
+
+QString CaptionStore::pinnedSourceText() const
+{
+    return QuestionGroup::sourceText(pinnedQuestion());
+}
+
+QString CaptionStore::pinnedTranslationText() const
+{
+    return QuestionGroup::translationText(pinnedQuestion());
+}
+
+QString CaptionStore::markdown() const
+{
+    return TranscriptRendering::markdown(lines(), m_sessionStartedAt);
+}
+
+QString CaptionStore::plainText() const
+{
+    return TranscriptRendering::plainText(lines());
+}
+
+void CaptionStore::updatePin(const Sentence& sentence)
+{
+    if (isSameRound(sentence)) {
+        // A full round stays open while sentences keep following closely.
+        if (m_questionGroups.last().size() < maxRoundSize) {
+            m_questionGroups.last() << sentence.id;
+            m_idsInRounds.insert(sentence.id);
+            emit questionGroupsChanged();
+            emit pinnedQuestionChanged();
+            emit questionMemoChanged();
+        }
+        m_lastPinnedEndedAt = sentence.endedAt;
+        return;
+    }
+    if (!QuestionDetector::isQuestion(sentence.text))
+        return;
+    m_questionGroups << QList<QUuid>{sentence.id};
+    m_idsInRounds.insert(sentence.id);
+    m_lastPinnedEndedAt = sentence.endedAt;
+    emit questionGroupsChanged();
+    emit pinnedQuestionChanged();
+    emit questionMemoChanged();
+}
+
+bool CaptionStore::isSameRound(const Sentence& sentence) const
+{
+    return !m_questionGroups.isEmpty() && m_lastPinnedEndedAt &&
+           sentence.startedAt - *m_lastPinnedEndedAt <= roundWindow;
+}
+
+QList<CaptionLine> CaptionStore::captionLines(const QList<QUuid>& ids) const
+{
+    QList<CaptionLine> found;
+    for (const QUuid& id : ids) {
+        const int row = m_model->rowOf(id);
+        if (row >= 0)
+            found << lines().at(row);
+    }
+    return found;
+}
+
+void CaptionStore::lineOfRoundsChanged(const QUuid& id)
+{
+    if (!m_idsInRounds.contains(id))
+        return;
+    if (m_questionGroups.last().contains(id))
+        emit pinnedQuestionChanged();
+    emit questionMemoChanged();
+}
+
+QVariantList CaptionStore::pinnedQuestionForView() const
+{
+    QVariantList view;
+    for (const CaptionLine& line : pinnedQuestion())
+        view << line.toVariantMap();
+    return view;
+}
+
+QVariantList CaptionStore::questionMemoForView() const
+{
+    QVariantList view;
+    for (const QList<CaptionLine>& round : questionMemo())
+        view << QuestionGroup::toVariantMap(round);
+    return view;
+}
+
+QVariantList CaptionStore::questionGroupsForView() const
+{
+    QVariantList view;
+    for (const QList<QUuid>& round : m_questionGroups) {
+        QStringList ids;
+        for (const QUuid& id : round)
+            ids << id.toString(QUuid::WithoutBraces);
+        view << ids;
+    }
+    return view;
+}

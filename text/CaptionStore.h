@@ -1,0 +1,122 @@
+#pragma once
+
+#include "text/CaptionLine.h"
+#include "text/Sentence.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantList>
+
+#include <optional>
+
+class CaptionLineModel;
+
+// The caption model of the application: the current session's lines and
+// their translations, the text still being spoken, a status message and the
+// interviewer's question rounds. Main thread only.
+class CaptionStore : public QObject
+{
+    Q_OBJECT
+    // The lines for QML views (roles: id, source, translation, hasTranslation,
+    // translationFailed, startedAt, wallClock).
+    Q_PROPERTY(QAbstractListModel* lines READ lineModel CONSTANT)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
+    Q_PROPERTY(
+        QString pendingSource READ pendingSource WRITE setPendingSource NOTIFY pendingSourceChanged)
+    // Empty means no message.
+    Q_PROPERTY(
+        QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool isRunning READ isRunning WRITE setRunning NOTIFY isRunningChanged)
+    // Invalid until the first session starts.
+    Q_PROPERTY(QDateTime sessionStartedAt READ sessionStartedAt NOTIFY sessionStartedAtChanged)
+    // The lines of the last question round, as maps with the role names as keys.
+    Q_PROPERTY(QVariantList pinnedQuestion READ pinnedQuestionForView NOTIFY pinnedQuestionChanged)
+    // The pinned lines' sources joined with a space, and their translations
+    // (lines without one skipped) joined likewise.
+    Q_PROPERTY(QString pinnedSourceText READ pinnedSourceText NOTIFY pinnedQuestionChanged)
+    Q_PROPERTY(
+        QString pinnedTranslationText READ pinnedTranslationText NOTIFY pinnedQuestionChanged)
+    // Every round that still has lines, oldest first, as maps with the keys
+    // "sourceText", "translationText" and "lines".
+    Q_PROPERTY(QVariantList questionMemo READ questionMemoForView NOTIFY questionMemoChanged)
+    // Every round as a list of line id strings.
+    Q_PROPERTY(QVariantList questionGroups READ questionGroupsForView NOTIFY questionGroupsChanged)
+
+public:
+    static constexpr int maxLines = 2000;
+    // A sentence starting at most this long after the round's last sentence ended joins it.
+    static constexpr double roundWindow = 5.0;
+    static constexpr int maxRoundSize = 3;
+
+    explicit CaptionStore(QObject* parent = nullptr);
+    ~CaptionStore() override;
+
+    // Empties lines, pending source and question rounds and stamps a new
+    // session start; the status message and isRunning are the caller's.
+    Q_INVOKABLE void startSession(const QDateTime& startedAt = QDateTime::currentDateTime());
+    // Adds the sentence as a line, trims to maxLines and updates the question rounds.
+    void append(const Sentence& sentence);
+    // Both ignore ids that are not (or no longer) in the list.
+    void setTranslation(const QUuid& id, const QString& text);
+    void markTranslationFailed(const QUuid& id);
+    // The sources of the last n lines, oldest first.
+    QStringList recentContext(int n) const;
+
+    const QList<CaptionLine>& lines() const;
+    QAbstractListModel* lineModel() const;
+    int lineCount() const;
+
+    QString pendingSource() const { return m_pendingSource; }
+    void setPendingSource(const QString& text);
+    QString statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const QString& message);
+    void clearStatusMessage() { setStatusMessage(QString()); }
+    bool isRunning() const { return m_running; }
+    void setRunning(bool running);
+    QDateTime sessionStartedAt() const { return m_sessionStartedAt; }
+
+    const QList<QList<QUuid>>& questionGroups() const { return m_questionGroups; }
+    QList<CaptionLine> pinnedQuestion() const;
+    QList<QList<CaptionLine>> questionMemo() const;
+    QString pinnedSourceText() const;
+    QString pinnedTranslationText() const;
+
+    // The session's transcript as Markdown and as plain text.
+    Q_INVOKABLE QString markdown() const;
+    Q_INVOKABLE QString plainText() const;
+
+signals:
+    void lineCountChanged();
+    void pendingSourceChanged();
+    void statusMessageChanged();
+    void isRunningChanged();
+    void sessionStartedAtChanged();
+    void pinnedQuestionChanged();
+    void questionMemoChanged();
+    void questionGroupsChanged();
+
+private:
+    void updatePin(const Sentence& sentence);
+    bool isSameRound(const Sentence& sentence) const;
+    QList<CaptionLine> captionLines(const QList<QUuid>& ids) const;
+    // Tells the question views when a line of a round changed or left.
+    void lineOfRoundsChanged(const QUuid& id);
+
+    QVariantList pinnedQuestionForView() const;
+    QVariantList questionMemoForView() const;
+    QVariantList questionGroupsForView() const;
+
+    CaptionLineModel* m_model;
+    QString m_pendingSource;
+    QString m_statusMessage;
+    bool m_running = false;
+    QDateTime m_sessionStartedAt;
+    QList<QList<QUuid>> m_questionGroups;
+    QSet<QUuid> m_idsInRounds;
+    std::optional<double> m_lastPinnedEndedAt;
+};

@@ -1,0 +1,44 @@
+#include "text/TranscriptRendering.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace TranscriptRendering {
+
+QString timeStamp(double startedAt)
+{
+    const long long seconds = std::llround(startedAt);
+    return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+QString markdown(const QList<CaptionLine>& lines, const QDateTime& sessionStartedAt)
+{
+    QString text = sessionStartedAt.isValid()
+                       ? u"# 面试记录 "_qs +
+                             sessionStartedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_qs) +
+                             u"\n\n"_qs
+                       : u"# 面试记录\n\n"_qs;
+    QStringList entries;
+    for (const CaptionLine& line : lines) {
+        QString entry = u"**["_qs + timeStamp(line.startedAt) + u"]** "_qs + line.source;
+        if (line.translation && !line.translation->isEmpty())
+            entry += u"\n\n> "_qs + *line.translation;
+        entries << entry;
+    }
+    return text + entries.join(u"\n\n"_qs) + u'\n';
+}
+
+QString plainText(const QList<CaptionLine>& lines)
+{
+    QStringList entries;
+    for (const CaptionLine& line : lines) {
+        QString entry = u'[' + timeStamp(line.startedAt) + u"] "_qs + line.source;
+        if (line.translation)
+            entry += u'\n' + *line.translation;
+        entries << entry;
+    }
+    return entries.join(u"\n\n"_qs);
+}
+
+} // namespace TranscriptRendering
