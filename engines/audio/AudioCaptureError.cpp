@@ -1,0 +1,36 @@
+#include "audio/AudioCaptureError.h"
+
+AudioCaptureError AudioCaptureError::restartsExhausted(QString underlying)
+{
+    return {Case::RestartsExhausted, std::move(underlying)};
+}
+
+AudioCaptureError AudioCaptureError::audioAccessDenied()
+{
+    return {Case::AudioAccessDenied};
+}
+
+AudioCaptureError AudioCaptureError::noOutputDevice()
+{
+    return {Case::NoOutputDevice};
+}
+
+AudioCaptureError AudioCaptureError::formatUnsupported()
+{
+    return {Case::FormatUnsupported};
+}
+
+QString AudioCaptureError::description() const
+{
+    switch (m_case) {
+    case Case::RestartsExhausted:
+        return QStringLiteral("系统音频采集多次重启失败：") + m_underlying;
+    case Case::AudioAccessDenied:
+        return QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire），无法采集系统声音。");
+    case Case::NoOutputDevice:
+        return QStringLiteral("找不到可采集的音频输出设备。");
+    case Case::FormatUnsupported:
+        return QStringLiteral("系统音频格式无法转换成识别器需要的格式。");
+    }
+    return {};
+}

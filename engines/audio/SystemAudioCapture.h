@@ -1,0 +1,74 @@
+#pragma once
+
+#include "contracts/AudioSource.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class MonitorStream;
+class PCMConverter;
+class SerialQueue;
+
+// Records what the computer plays: the monitor of the default output, never a
+// microphone, at 48 kHz mono float through the sound server (PulseAudio or
+// PipeWire's pulse server). Buffers are converted to the wanted format and
+// handed over on the audio thread. A stream that breaks is rebuilt up to five
+// times in a row; a watchdog rebuilds a stream that went silent while its
+// output was not suspended. Follows the default output when it changes.
+class SystemAudioCapture : public AudioSource
+{
+public:
+    SystemAudioCapture();
+    ~SystemAudioCapture() override;
+
+    // Fails with AudioCaptureError::audioAccessDenied, noOutputDevice or the
+    // server's own error; the handlers stay stored until stop().
+    QCoro::Task<> start(std::optional<AudioFormat> outputFormat, BufferHandler onBuffer,
+                        FailureHandler onFailure) override;
+    // Returns within about 2 s even when the server stopped answering.
+    QCoro::Task<> stop() override;
+
+    // Rebuilds scheduled since the last successful start or rebuild (0..5).
+    int restartAttempts() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::shared_ptr<MonitorStream> startStream(std::uint64_t generation);
+    void handleAudio(const void* data, std::size_t bytes);
+    void handleInterruption(const MonitorStream* stream, const QString& reason);
+    void handleSuspended(bool suspended);
+    void followDefaultOutput(const MonitorStream* stream);
+    void scheduleRestart(const QString& reason);
+    void rebuild(std::uint64_t generation);
+    void startWatchdog();
+    void stopWatchdog();
+    void watchdogTick(std::uint64_t watchdog, Clock::time_point due);
+    void retire(std::shared_ptr<MonitorStream> stream);
+
+    mutable std::mutex m_lock;
+    // Watchdog ticks, delayed rebuilds and stream teardown run here.
+    std::unique_ptr<SerialQueue> m_controlQueue;
+    std::shared_ptr<MonitorStream> m_stream;
+    std::unique_ptr<PCMConverter> m_converter;
+    std::optional<AudioFormat> m_converterInputFormat;
+    std::optional<AudioFormat> m_outputFormat;
+    BufferHandler m_onBuffer;
+    FailureHandler m_onFailure;
+    int m_restartAttempts = 0;
+    bool m_isStopping = false;
+    bool m_monitorSuspended = false;
+    Clock::time_point m_lastBufferAt = Clock::time_point::min();
+    std::uint64_t m_watchdog = 0; // the running watchdog's number, 0 when none
+    std::uint64_t m_watchdogCount = 0;
+    // Bumped by every start() so that work left over from an earlier run gives up.
+    std::uint64_t m_generation = 0;
+    // Held while a failure is reported off the audio thread, so that stop()
+    // can wait for a report in flight.
+    std::mutex m_reportLock;
+};
