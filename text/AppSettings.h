@@ -1,0 +1,131 @@
+#pragma once
+
+#include "text/DisplayMode.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+// Every user preference. Loaded once from the per-user store
+// ($XDG_CONFIG_HOME/brisel/Tolkara.conf) and written back the moment a
+// setter is called; observers are notified only when a value changes.
+// Main thread only.
+class AppSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString sourceLanguage READ sourceLanguage WRITE setSourceLanguage NOTIFY
+                   sourceLanguageChanged)
+    Q_PROPERTY(QString targetLanguage READ targetLanguage WRITE setTargetLanguage NOTIFY
+                   targetLanguageChanged)
+    Q_PROPERTY(DisplayMode::Value displayMode READ displayMode WRITE setDisplayMode NOTIFY
+                   displayModeChanged)
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(double opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
+    Q_PROPERTY(int visibleLines READ visibleLines WRITE setVisibleLines NOTIFY visibleLinesChanged)
+    Q_PROPERTY(bool clickThrough READ clickThrough WRITE setClickThrough NOTIFY clickThroughChanged)
+    Q_PROPERTY(bool pinQuestion READ pinQuestion WRITE setPinQuestion NOTIFY pinQuestionChanged)
+    Q_PROPERTY(double revealPace READ revealPace WRITE setRevealPace NOTIFY revealPaceChanged)
+    Q_PROPERTY(bool hideFromScreenSharing READ hideFromScreenSharing WRITE setHideFromScreenSharing
+                   NOTIFY hideFromScreenSharingChanged)
+    Q_PROPERTY(QStringList glossary READ glossary WRITE setGlossary NOTIFY glossaryChanged)
+    Q_PROPERTY(bool saveTranscripts READ saveTranscripts WRITE setSaveTranscripts NOTIFY
+                   saveTranscriptsChanged)
+
+public:
+    static constexpr double defaultFontSize = 17;
+    static constexpr double defaultOpacity = 0.82;
+    static constexpr int defaultVisibleLines = 3;
+    static constexpr double defaultRevealPace = 0.5;
+    static constexpr double minRevealPace = 0.3;
+    static constexpr double maxRevealPace = 1.0;
+
+    // The standard per-user store (organisation "brisel", application "Tolkara").
+    explicit AppSettings(QObject* parent = nullptr);
+    // A store in the native format at fileName (for tests and tools).
+    explicit AppSettings(const QString& fileName, QObject* parent = nullptr);
+    ~AppSettings() override;
+
+    // The one instance of the process, made on first use.
+    static AppSettings& shared();
+
+    // Where the settings are kept.
+    QString fileName() const;
+
+    QString sourceLanguage() const { return m_sourceLanguage; }
+    QString targetLanguage() const { return m_targetLanguage; }
+    DisplayMode::Value displayMode() const { return m_displayMode; }
+    double fontSize() const { return m_fontSize; }
+    double opacity() const { return m_opacity; }
+    int visibleLines() const { return m_visibleLines; }
+    bool clickThrough() const { return m_clickThrough; }
+    bool pinQuestion() const { return m_pinQuestion; }
+    double revealPace() const { return m_revealPace; }
+    bool hideFromScreenSharing() const { return m_hideFromScreenSharing; }
+    QStringList glossary() const { return m_glossary; }
+    bool saveTranscripts() const { return m_saveTranscripts; }
+
+    void setSourceLanguage(const QString& value);
+    void setTargetLanguage(const QString& value);
+    void setDisplayMode(DisplayMode::Value value);
+    void setFontSize(double value);
+    void setOpacity(double value);
+    void setVisibleLines(int value);
+    void setClickThrough(bool value);
+    void setPinQuestion(bool value);
+    void setRevealPace(double value);
+    void setHideFromScreenSharing(bool value);
+    void setGlossary(const QStringList& value);
+    void setSaveTranscripts(bool value);
+
+    // For QML pickers: [{id, label}, ...] in display order.
+    Q_INVOKABLE QVariantList sourceLanguageOptions() const;
+    Q_INVOKABLE QVariantList targetLanguageOptions() const;
+    // [{value, id, label}, ...]: value is the DisplayMode, id its raw value.
+    Q_INVOKABLE QVariantList displayModeOptions() const;
+    Q_INVOKABLE QString displayModeTitle(DisplayMode::Value mode) const;
+    Q_INVOKABLE QString sourceLanguageLabel(const QString& id) const;
+    Q_INVOKABLE QString targetLanguageLabel(const QString& id) const;
+
+signals:
+    void sourceLanguageChanged();
+    void targetLanguageChanged();
+    void displayModeChanged();
+    void fontSizeChanged();
+    void opacityChanged();
+    void visibleLinesChanged();
+    void clickThroughChanged();
+    void pinQuestionChanged();
+    void revealPaceChanged();
+    void hideFromScreenSharingChanged();
+    void glossaryChanged();
+    void saveTranscriptsChanged();
+
+private:
+    void load();
+    template <typename T>
+    void assign(T& field, const T& value, const char* key, const QVariant& stored,
+                void (AppSettings::*changed)());
+    void store(const char* key, const QVariant& value);
+    void setUnreadableFileAside();
+
+    std::unique_ptr<QSettings> m_store;
+    // The file could not be read or parsed: it is left alone until the first
+    // write, which keeps a copy of it first.
+    bool m_unreadable = false;
+    QString m_sourceLanguage = QStringLiteral("en-US");
+    QString m_targetLanguage = QStringLiteral("zh-Hans");
+    DisplayMode::Value m_displayMode = DisplayMode::bilingual;
+    double m_fontSize = defaultFontSize;
+    double m_opacity = defaultOpacity;
+    int m_visibleLines = defaultVisibleLines;
+    bool m_clickThrough = false;
+    bool m_pinQuestion = true;
+    double m_revealPace = defaultRevealPace;
+    bool m_hideFromScreenSharing = true;
+    QStringList m_glossary;
+    bool m_saveTranscripts = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+// The languages the pickers offer. The settings accept any identifier; these
+// tables only decide what is listed.
+namespace SupportedLanguages {
+
+struct Language
+{
+    QString id;    // stored in the settings
+    QString label; // shown to the user
+
+    bool operator==(const Language&) const = default;
+};
+
+// Interviewer languages (recognizer locales), in picker order.
+const QList<Language>& sources();
+// Translation languages, in picker order.
+const QList<Language>& targets();
+// The label of id in table, or id itself when the table lacks it.
+QString label(const QList<Language>& table, const QString& id);
+// [{id, label}, ...] for QML models.
+QVariantList toVariantList(const QList<Language>& table);
+
+} // namespace SupportedLanguages
