@@ -1,0 +1,34 @@
+#pragma once
+
+#include "assets/ModelPack.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The list of model packs Tolkara knows how to fetch. Built into the
+// application; the file named by TOLKARA_MODEL_CATALOGUE replaces it.
+class ModelCatalogue
+{
+public:
+    ModelCatalogue() = default;
+
+    // Throws ModelStoreError::catalogueInvalid with what is wrong.
+    static ModelCatalogue fromJson(const QByteArray& json);
+    // The TOLKARA_MODEL_CATALOGUE file when set, else the built-in one.
+    static ModelCatalogue load();
+    static QString builtInPath();
+
+    const QList<ModelPack>& packs() const { return m_packs; }
+    std::optional<ModelPack> pack(const QString& id) const;
+    // Packs of that kind; engine and languages narrow it when not empty
+    // (languages must match in order).
+    QList<ModelPack> find(const QString& kind, const QString& engine = {},
+                          const QStringList& languages = {}) const;
+
+private:
+    QList<ModelPack> m_packs;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "assets/ModelCatalogue.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// Downloads, installs and hands out model packs. A pack lives in
+// <root>/<id>/ and counts as installed once its manifest is there; the
+// manifest is written last. Main thread only.
+class ModelStore : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide store: $XDG_DATA_HOME/brisel/Tolkara/models with the
+    // loaded catalogue (an unreadable catalogue gives an empty one, logged).
+    static ModelStore& shared();
+    static QString defaultRootPath();
+
+    ModelStore(QString rootPath, ModelCatalogue catalogue, QObject* parent = nullptr);
+    ~ModelStore() override;
+
+    const ModelCatalogue& catalogue() const { return m_catalogue; }
+    QString rootPath() const { return m_rootPath; }
+
+    bool isInstalled(const QString& id) const;
+    // <root>/<id>, whether installed or not.
+    QString packPath(const QString& id) const;
+    QStringList installedIds() const;
+
+    // Installs the catalogue's pack (or keeps the installed one when it is
+    // current or reserved) and returns its folder. progress gets 0..1.
+    // Throws ModelStoreError.
+    QCoro::Task<QString> install(QString id, std::function<void(double)> progress = {});
+
+    // A reserved pack is never replaced or removed. Counted: each reserve
+    // needs its release.
+    void reserve(const QString& id);
+    void release(const QString& id);
+    bool isReserved(const QString& id) const;
+    // Throws ModelStoreError::packInUse when reserved.
+    void remove(const QString& id);
+
+private:
+    QString m_rootPath;
+    ModelCatalogue m_catalogue;
+    QHash<QString, int> m_reservations;
+    QSet<QString> m_installing;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};

@@ -1,0 +1,103 @@
+#include "assets/ModelStoreError.h"
+
+ModelStoreError ModelStoreError::catalogueInvalid(QString detail)
+{
+    return {Case::CatalogueInvalid, std::move(detail)};
+}
+
+ModelStoreError ModelStoreError::unknownPack(QString id)
+{
+    return {Case::UnknownPack, std::move(id)};
+}
+
+ModelStoreError ModelStoreError::insecureUrl(QString url)
+{
+    return {Case::InsecureUrl, std::move(url)};
+}
+
+ModelStoreError ModelStoreError::networkFailed(QString detail)
+{
+    return {Case::NetworkFailed, std::move(detail)};
+}
+
+ModelStoreError ModelStoreError::httpStatus(int status)
+{
+    return {Case::HttpStatus, QString::number(status)};
+}
+
+ModelStoreError ModelStoreError::tooLarge(QString name)
+{
+    return {Case::TooLarge, std::move(name)};
+}
+
+ModelStoreError ModelStoreError::checksumMismatch(QString name)
+{
+    return {Case::ChecksumMismatch, std::move(name)};
+}
+
+ModelStoreError ModelStoreError::unsafeArchive(QString entry)
+{
+    return {Case::UnsafeArchive, std::move(entry)};
+}
+
+ModelStoreError ModelStoreError::archiveTooLarge()
+{
+    return {Case::ArchiveTooLarge};
+}
+
+ModelStoreError ModelStoreError::archiveBroken(QString detail)
+{
+    return {Case::ArchiveBroken, std::move(detail)};
+}
+
+ModelStoreError ModelStoreError::writeFailed(QString path, QString detail)
+{
+    return {Case::WriteFailed, std::move(path), std::move(detail)};
+}
+
+ModelStoreError ModelStoreError::packInUse(QString id)
+{
+    return {Case::PackInUse, std::move(id)};
+}
+
+ModelStoreError ModelStoreError::installInProgress(QString id)
+{
+    return {Case::InstallInProgress, std::move(id)};
+}
+
+QString ModelStoreError::description() const
+{
+    switch (m_case) {
+    case Case::CatalogueInvalid:
+        return QStringLiteral("模型清单无法读取：") + m_payload;
+    case Case::UnknownPack:
+        return QStringLiteral("模型清单里没有「") + m_payload + QStringLiteral("」这个模型包。");
+    case Case::InsecureUrl:
+        return QStringLiteral("拒绝从不安全的地址下载：") + m_payload;
+    case Case::NetworkFailed:
+        return QStringLiteral("下载中断：") + m_payload;
+    case Case::HttpStatus:
+        return QStringLiteral("下载服务器返回 HTTP ") + m_payload + QStringLiteral("。");
+    case Case::TooLarge:
+        return QStringLiteral("下载的文件「") + m_payload +
+               QStringLiteral("」比模型清单写的大，已停止。");
+    case Case::ChecksumMismatch:
+        return QStringLiteral("下载的文件「") + m_payload +
+               QStringLiteral("」校验不通过（SHA-256 不符）。");
+    case Case::UnsafeArchive:
+        return QStringLiteral("模型压缩包里有不安全的条目「") + m_payload +
+               QStringLiteral("」，已拒绝。");
+    case Case::ArchiveTooLarge:
+        return QStringLiteral("模型压缩包解开后远大于模型清单写的大小，已拒绝。");
+    case Case::ArchiveBroken:
+        return QStringLiteral("模型压缩包已损坏：") + m_payload;
+    case Case::WriteFailed:
+        return QStringLiteral("无法写入模型文件夹 ") + m_payload + QStringLiteral("：") + m_detail;
+    case Case::PackInUse:
+        return QStringLiteral("模型包「") + m_payload +
+               QStringLiteral("」正在使用，不能替换或删除。");
+    case Case::InstallInProgress:
+        return QStringLiteral("模型包「") + m_payload + QStringLiteral("」正在下载中。");
+    }
+    return {};
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One recognition result of an engine.
+struct SpeechResult
+{
+    QString text;
+    bool isFinal = false;
+
+    bool operator==(const SpeechResult&) const = default;
+};
+
+// A loaded recognition engine fed 16 kHz mono int16 audio. Used from one
+// thread at a time (the analyzer's worker).
+class SpeechEngine
+{
+public:
+    virtual ~SpeechEngine() = default;
+
+    virtual QString name() const = 0;
+    // Appends the results the audio produced: partial hypotheses while speech
+    // goes on, a final one at each end point.
+    virtual void accept(std::span<const std::int16_t> samples,
+                        std::vector<SpeechResult>& results) = 0;
+    // End of input: the final result of whatever speech is still open.
+    virtual void finishInput(std::vector<SpeechResult>& results) = 0;
+};
