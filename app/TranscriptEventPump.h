@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/TaskHandle.h"
+#include "contracts/Transcriber.h"
+
+#include <functional>
+#include <memory>
+
+// Moves the recognizer's events to the main thread, one at a time.
+namespace TranscriptEventPump {
+
+// Handles one event; false ends the pump (its session is gone).
+using Handler = std::function<bool(const TranscriptEvent&)>;
+
+// Consumes events on the calling thread until the stream ends, the handler
+// returns false or the task is cancelled. The pump is the stream's only
+// reader, so cancelling ends the stream too: that is what wakes the pump, and
+// events still waiting in it are not handled.
+TaskHandle start(std::shared_ptr<TranscriptEventStream> events, Handler handler);
+
+} // namespace TranscriptEventPump
