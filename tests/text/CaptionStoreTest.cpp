@@ -1,0 +1,310 @@
+#include "text/CaptionStore.h"
+#include "text/CaptionLineModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+Sentence sentence(int n, double startedAt = 0)
+{
+    return Sentence::make(u"line %1"_qs.arg(n), startedAt, startedAt + 1);
+}
+
+void appendLines(CaptionStore& store, int count)
+{
+    for (int n = 1; n <= count; ++n)
+        store.append(sentence(n, n * 10.0));
+}
+
+} // namespace
+
+class CaptionStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineLimit_data();
+    void lineLimit();
+    void appendReportsOnlyItsRows();
+    void translationMarks_data();
+    void translationMarks();
+    void unknownOrTrimmedIdChangesNothing();
+    void recentContext_data();
+    void recentContext();
+    void startSessionClearsContent();
+    void settersNotifyOnlyOnChange_data();
+    void settersNotifyOnlyOnChange();
+    void modelPassesTester();
+};
+
+void CaptionStoreTest::lineLimit_data()
+{
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("expectedCount");
+    QTest::addColumn<int>("expectedFirst");
+
+    QTest::newRow("one") << 1 << 1 << 1;
+    QTest::newRow("at the limit") << 2000 << 2000 << 1;
+    QTest::newRow("one beyond: former second line first") << 2001 << 2000 << 2;
+    QTest::newRow("two beyond") << 2002 << 2000 << 3;
+    QTest::newRow("far beyond") << 4500 << 2000 << 2501;
+}
+
+void CaptionStoreTest::lineLimit()
+{
+    QFETCH(int, appended);
+    QFETCH(int, expectedCount);
+    QFETCH(int, expectedFirst);
+
+    CaptionStore store;
+    appendLines(store, appended);
+    QCOMPARE(store.lineCount(), expectedCount);
+    QCOMPARE(store.lines().size(), expectedCount);
+    QCOMPARE(store.lines().first().source, u"line %1"_qs.arg(expectedFirst));
+    QCOMPARE(store.lines().last().source, u"line %1"_qs.arg(appended));
+    QCOMPARE(store.lineModel()->rowCount(), expectedCount);
+    // Translations still find lines after trims have shifted the rows.
+    store.setTranslation(store.lines().first().id, u"first"_qs);
+    store.setTranslation(store.lines().last().id, u"last"_qs);
+    QCOMPARE(store.lines().last().translation, u"last"_qs);
+    if (expectedCount > 1)
+        QCOMPARE(store.lines().first().translation, u"first"_qs);
+}
+
+void CaptionStoreTest::appendReportsOnlyItsRows()
+{
+    CaptionStore store;
+    appendLines(store, 1999);
+    QAbstractListModel* model = store.lineModel();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy count(&store, &CaptionStore::lineCountChanged);
+
+    const Sentence last = Sentence::make(u"Line 2000"_qs, 5, 6);
+    const QDateTime before = QDateTime::currentDateTime();
+    store.append(last);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1999);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1999);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(count.size(), 1);
+    const CaptionLine& line = store.lines().last();
+    QCOMPARE(line.id, last.id);
+    QCOMPARE(line.source, last.text);
+    QCOMPARE(line.startedAt, 5.0);
+    QVERIFY(!line.translation);
+    QVERIFY(!line.translationFailed);
+    QVERIFY(line.wallClock >= before && line.wallClock <= QDateTime::currentDateTime());
+
+    store.append(sentence(2001));
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 2000);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 0);
+    QCOMPARE(removed.at(0).at(2).toInt(), 0);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(count.size(), 1); // still 2000 lines
+}
+
+void CaptionStoreTest::translationMarks_data()
+{
+    // Each step is "set:<text>" or "fail".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<std::optional<QString>>("translation");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("changes");
+
+    QTest::newRow("set") << QStringList{u"set:Hallo"_qs} << std::optional(u"Hallo"_qs) << false
+                         << 1;
+    QTest::newRow("fail, then set")
+        << QStringList{u"fail"_qs, u"set:Hallo"_qs} << std::optional(u"Hallo"_qs) << false << 2;
+    QTest::newRow("set, then fail")
+        << QStringList{u"set:Hallo"_qs, u"fail"_qs} << std::optional(u"Hallo"_qs) << true << 2;
+    QTest::newRow("fail") << QStringList{u"fail"_qs} << std::optional<QString>() << true << 1;
+    QTest::newRow("empty text is stored")
+        << QStringList{u"set:"_qs} << std::optional(QString()) << false << 1;
+    QTest::newRow("replaced translation")
+        << QStringList{u"set:A"_qs, u"set:B"_qs} << std::optional(u"B"_qs) << false << 2;
+    QTest::newRow("same translation twice")
+        << QStringList{u"set:A"_qs, u"set:A"_qs} << std::optional(u"A"_qs) << false << 1;
+    QTest::newRow("failed twice") << QStringList{u"fail"_qs, u"fail"_qs} << std::optional<QString>()
+                                  << true << 1;
+}
+
+void CaptionStoreTest::translationMarks()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(std::optional<QString>, translation);
+    QFETCH(bool, failed);
+    QFETCH(int, changes);
+
+    CaptionStore store;
+    appendLines(store, 3);
+    const QUuid id = store.lines().at(1).id;
+    QSignalSpy changed(store.lineModel(), &QAbstractItemModel::dataChanged);
+    for (const QString& step : steps) {
+        if (step == u"fail")
+            store.markTranslationFailed(id);
+        else
+            store.setTranslation(id, step.mid(4));
+    }
+    QCOMPARE(store.lines().at(1).translation, translation);
+    QCOMPARE(store.lines().at(1).translationFailed, failed);
+    QCOMPARE(changed.size(), changes);
+    for (const QList<QVariant>& change : changed) {
+        QCOMPARE(change.at(0).toModelIndex().row(), 1);
+        QCOMPARE(change.at(1).toModelIndex().row(), 1);
+    }
+    const QModelIndex row = store.lineModel()->index(1);
+    QCOMPARE(row.data(CaptionLineModel::TranslationRole).toString(),
+             translation.value_or(QString()));
+    QCOMPARE(row.data(CaptionLineModel::HasTranslationRole).toBool(), translation.has_value());
+    QCOMPARE(row.data(CaptionLineModel::TranslationFailedRole).toBool(), failed);
+    QVERIFY(!store.lines().at(0).translation && !store.lines().at(2).translation);
+}
+
+void CaptionStoreTest::unknownOrTrimmedIdChangesNothing()
+{
+    CaptionStore store;
+    store.append(Sentence::make(u"Tell me about yourself."_qs, 0, 1));
+    const QUuid trimmed = store.lines().first().id;
+    appendLines(store, 2000);
+    QVERIFY(store.lineModel()->rowCount() == 2000 && store.lines().first().id != trimmed);
+    const QList<CaptionLine> before = store.lines();
+
+    QSignalSpy changed(store.lineModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy pinned(&store, &CaptionStore::pinnedQuestionChanged);
+    QSignalSpy memo(&store, &CaptionStore::questionMemoChanged);
+    for (const QUuid& id : {trimmed, QUuid::createUuid(), QUuid()}) {
+        store.setTranslation(id, u"x"_qs);
+        store.markTranslationFailed(id);
+    }
+    QVERIFY(store.lines() == before);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(pinned.size(), 0);
+    QCOMPARE(memo.size(), 0);
+}
+
+void CaptionStoreTest::recentContext_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("no lines") << 0 << 3 << QStringList();
+    QTest::newRow("one line") << 1 << 3 << QStringList{u"line 1"_qs};
+    QTest::newRow("five lines") << 5 << 3 << QStringList{u"line 3"_qs, u"line 4"_qs, u"line 5"_qs};
+    QTest::newRow("exactly n") << 3 << 3 << QStringList{u"line 1"_qs, u"line 2"_qs, u"line 3"_qs};
+    QTest::newRow("zero wanted") << 5 << 0 << QStringList();
+    QTest::newRow("negative wanted") << 5 << -2 << QStringList();
+}
+
+void CaptionStoreTest::recentContext()
+{
+    QFETCH(int, lines);
+    QFETCH(int, n);
+    QFETCH(QStringList, expected);
+
+    CaptionStore store;
+    appendLines(store, lines);
+    QCOMPARE(store.recentContext(n), expected);
+}
+
+void CaptionStoreTest::startSessionClearsContent()
+{
+    CaptionStore store;
+    store.startSession(QDateTime(QDate(2026, 3, 5), QTime(14, 0)));
+    store.append(Sentence::make(u"Why this role?"_qs, 10, 12));
+    store.append(sentence(2, 13));
+    store.setPendingSource(u"and then"_qs);
+    store.setStatusMessage(u"识别中断：x"_qs);
+    store.setRunning(true);
+    QCOMPARE(store.questionGroups().size(), 1);
+
+    QSignalSpy groups(&store, &CaptionStore::questionGroupsChanged);
+    QSignalSpy pinned(&store, &CaptionStore::pinnedQuestionChanged);
+    QSignalSpy removed(store.lineModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy status(&store, &CaptionStore::statusMessageChanged);
+    QSignalSpy running(&store, &CaptionStore::isRunningChanged);
+    const QDateTime start(QDate(2026, 3, 5), QTime(14, 30));
+    store.startSession(start);
+
+    QCOMPARE(store.lineCount(), 0);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(store.pendingSource(), QString());
+    QVERIFY(store.questionGroups().isEmpty());
+    QVERIFY(store.pinnedQuestion().isEmpty());
+    QVERIFY(store.questionMemo().isEmpty());
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(pinned.size(), 1);
+    QCOMPARE(store.sessionStartedAt(), start);
+    QCOMPARE(store.statusMessage(), u"识别中断：x"_qs);
+    QVERIFY(store.isRunning());
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(running.size(), 0);
+
+    // The pin memory went too: a statement right after the old round opens nothing.
+    store.append(sentence(3, 14));
+    QVERIFY(store.questionGroups().isEmpty());
+
+    const QDateTime before = QDateTime::currentDateTime();
+    store.startSession();
+    QVERIFY(store.sessionStartedAt() >= before);
+}
+
+void CaptionStoreTest::settersNotifyOnlyOnChange_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+
+    QTest::newRow("pendingSource")
+        << u"pendingSource"_qs << QVariant(u"Tell me"_qs) << QVariant(u"Tell me about"_qs);
+    QTest::newRow("statusMessage")
+        << u"statusMessage"_qs << QVariant(u"准备识别模型…"_qs) << QVariant(QString());
+    QTest::newRow("isRunning") << u"isRunning"_qs << QVariant(true) << QVariant(false);
+}
+
+void CaptionStoreTest::settersNotifyOnlyOnChange()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+
+    CaptionStore store;
+    const QMetaProperty meta =
+        store.metaObject()->property(store.metaObject()->indexOfProperty(property.toLatin1()));
+    QSignalSpy spy(&store, meta.notifySignal());
+    QVERIFY(store.setProperty(property.toLatin1(), first));
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(store.setProperty(property.toLatin1(), first));
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(store.setProperty(property.toLatin1(), second));
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(store.property(property.toLatin1()), second);
+}
+
+void CaptionStoreTest::modelPassesTester()
+{
+    CaptionStore store;
+    // The tester walks every row on each change, so it joins near the limit.
+    appendLines(store, CaptionStore::maxLines - 20);
+    QAbstractItemModelTester tester(store.lineModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int n = 1; n <= 50; ++n) {
+        store.append(sentence(n, n));
+        if (n % 3 == 0)
+            store.setTranslation(store.lines().last().id, u"t%1"_qs.arg(n));
+        if (n % 5 == 0)
+            store.markTranslationFailed(store.lines().at(store.lineCount() / 2).id);
+    }
+    store.startSession();
+    store.append(sentence(1));
+    QCOMPARE(store.lineCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(CaptionStoreTest)
+#include "CaptionStoreTest.moc"
