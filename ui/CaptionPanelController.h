@@ -1,0 +1,80 @@
+#pragma once
+
+#include "contracts/SessionPresenters.h"
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class CaptionStore;
+class PanelActions;
+class QQuickView;
+class QScreen;
+class QSettings;
+
+// Owns the floating caption panel: a frameless tool window above every other
+// window that never takes the focus. The window is made on the first show()
+// and lives as long as the controller; hiding only takes it off the screen.
+//
+// Linux desktops offer no way for a window to keep itself out of screen
+// capture; the window's class "tolkara-captions" lets compositors that have
+// such a rule be told.
+class CaptionPanelController : public QObject, public PanelPresenter
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
+
+public:
+    static constexpr QSize minimumSize{360, 90};
+    static constexpr QSize defaultSize{780, 180};
+    // Where the panel's frame is kept in the settings file.
+    static constexpr const char* frameKey = "CaptionPanelFrame";
+
+    CaptionPanelController(CaptionStore& store, AppSettings& settings, QObject* parent = nullptr);
+    ~CaptionPanelController() override;
+
+    // Creates the panel on first use, applies the window settings and raises
+    // it without taking the focus.
+    void show() override;
+    void hide();
+    // Hot key and menu: hides a visible panel, shows it otherwise.
+    void toggle();
+    bool isVisible() const;
+    bool hasPanel() const;
+
+    // Pushes click-through and the window opacity into an existing panel;
+    // does nothing before the first show().
+    void applySettings();
+
+    // The header's start/pause button; the coordinator supplies its toggle().
+    void setOnToggle(std::function<void()> action);
+    // The header's gear button; the settings window's holder supplies it.
+    void setOnOpenSettings(std::function<void()> action);
+    // The header's power button; quits the application unless replaced.
+    void setOnQuit(std::function<void()> action);
+
+    // The window, or null before the first show().
+    QQuickView* panel() const;
+
+    // 780 x 180, centred on the screen's available area, its top 12 px below
+    // that area's top; at (100, 100) without a screen.
+    static QRect defaultFrame(const QScreen* screen);
+
+signals:
+    void visibleChanged();
+
+private:
+    void makePanel();
+    QRect restoredFrame() const;
+    void saveFrame();
+
+    CaptionStore& store;
+    AppSettings& settings;
+    std::unique_ptr<QSettings> frameStore;
+    PanelActions* actions;
+    std::unique_ptr<QQuickView> view;
+};

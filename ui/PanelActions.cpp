@@ -1,0 +1,25 @@
+#include "ui/PanelActions.h"
+
+#include <QCoreApplication>
+
+PanelActions::PanelActions(QObject* parent)
+    : QObject(parent), onQuit([] { QCoreApplication::quit(); })
+{}
+
+void PanelActions::toggleListening() const
+{
+    if (onToggle)
+        onToggle();
+}
+
+void PanelActions::openSettings() const
+{
+    if (onOpenSettings)
+        onOpenSettings();
+}
+
+void PanelActions::quit() const
+{
+    if (onQuit)
+        onQuit();
+}

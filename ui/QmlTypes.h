@@ -1,0 +1,10 @@
+#pragma once
+
+// Makes the module "Tolkara" (the views under qrc:/Tolkara/, the panel's own
+// items and the text models they bind to) known to QML. Safe to call more
+// than once; every window that loads a view calls it first.
+namespace QmlTypes {
+
+void registerAll();
+
+} // namespace QmlTypes

@@ -1,0 +1,8 @@
+#include "ui/WindowPlacement.h"
+
+#include <QGuiApplication>
+
+bool WindowPlacement::clientsMayPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}

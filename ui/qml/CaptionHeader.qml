@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Layouts
+import Tolkara
+
+// Session state on the left, the click-through badge and four buttons on the right.
+Item {
+    id: header
+
+    required property CaptionStore store
+    required property AppSettings settings
+    required property PanelActions actions
+    property bool showMemo: false
+    signal memoToggled
+
+    implicitHeight: row.implicitHeight + 12
+
+    // Empty header space moves the panel as well.
+    WindowDragHandle {
+        anchors.fill: parent
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 8
+
+        Rectangle {
+            objectName: "statusDot"
+            implicitWidth: 7
+            implicitHeight: 7
+            radius: 3.5
+            color: header.store.isRunning ? Theme.green : Theme.secondaryLabel
+        }
+
+        PanelText {
+            objectName: "statusText"
+            text: header.store.isRunning ? "正在听" : "已暂停"
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            color: Theme.white(0.65)
+            wrapMode: Text.NoWrap
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        PanelText {
+            objectName: "clickThroughBadge"
+            visible: header.settings.clickThrough
+            text: "鼠标穿透"
+            font.pixelSize: 10
+            color: Theme.white(0.4)
+            wrapMode: Text.NoWrap
+        }
+
+        IconButton {
+            objectName: "toggleButton"
+            icon: header.store.isRunning ? "qrc:/Tolkara/icons/pause.svg" : "qrc:/Tolkara/icons/play.svg"
+            iconColor: Theme.white(0.7)
+            tip: header.store.isRunning ? "暂停" : "开始"
+            onClicked: header.actions.toggleListening()
+        }
+
+        IconButton {
+            objectName: "memoButton"
+            icon: "qrc:/Tolkara/icons/memo.svg"
+            iconColor: header.showMemo ? Theme.faded(Theme.green, 0.9) : Theme.white(0.45)
+            tip: header.showMemo ? "回到字幕" : "问题备忘录"
+            onClicked: header.memoToggled()
+        }
+
+        IconButton {
+            objectName: "settingsButton"
+            icon: "qrc:/Tolkara/icons/gear.svg"
+            iconColor: Theme.white(0.45)
+            tip: "设置"
+            onClicked: header.actions.openSettings()
+        }
+
+        IconButton {
+            objectName: "quitButton"
+            icon: "qrc:/Tolkara/icons/power.svg"
+            iconColor: Theme.white(0.45)
+            tip: "退出Tolkara"
+            onClicked: header.actions.quit()
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import Tolkara
+
+// One caption line: its source and its translation slot, by display mode.
+Column {
+    id: line
+
+    required property string source
+    required property string translation
+    required property bool translationFailed
+    property int displayMode: DisplayMode.bilingual
+    property real fontSize: 17
+
+    spacing: 3
+
+    PanelText {
+        objectName: "lineSource"
+        width: line.width
+        visible: line.displayMode !== DisplayMode.translationOnly
+        text: line.source
+        font.pixelSize: line.fontSize
+        color: line.displayMode === DisplayMode.sourceOnly ? "white" : Theme.white(0.72)
+    }
+
+    PanelText {
+        objectName: "lineTranslation"
+        width: line.width
+        visible: line.displayMode !== DisplayMode.sourceOnly
+        text: line.translation !== "" ? line.translation
+                                      : (line.translationFailed ? "（本句翻译失败）" : "…")
+        font.pixelSize: line.fontSize + 1
+        font.weight: Font.Medium
+        color: line.translation !== "" ? "white"
+                                       : (line.translationFailed ? Theme.faded(Theme.orange, 0.8)
+                                                                 : Theme.white(0.35))
+    }
+}

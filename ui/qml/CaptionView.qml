@@ -1,0 +1,74 @@
+import QtQuick
+import Tolkara
+
+// The whole content of the caption panel: a dark rounded card with the header
+// and either the pinned question and the captions or the question memo.
+Rectangle {
+    id: card
+
+    required property CaptionStore store
+    required property AppSettings settings
+    required property PanelActions actions
+    property bool showMemo: false
+
+    radius: 12
+    color: Qt.rgba(0, 0, 0, settings.opacity)
+    border.width: 1
+    border.color: Theme.white(0.12)
+    clip: true
+
+    Column {
+        id: stack
+        anchors.fill: parent
+
+        CaptionHeader {
+            id: header
+            width: stack.width
+            store: card.store
+            settings: card.settings
+            actions: card.actions
+            showMemo: card.showMemo
+            onMemoToggled: card.showMemo = !card.showMemo
+        }
+
+        Divider {
+            width: stack.width
+        }
+
+        Loader {
+            id: body
+            width: stack.width
+            height: stack.height - header.height - 1
+            sourceComponent: card.showMemo ? memoComponent : captionsComponent
+        }
+    }
+
+    Component {
+        id: memoComponent
+        QuestionMemoList {
+            objectName: "memoList"
+            store: card.store
+            settings: card.settings
+        }
+    }
+
+    Component {
+        id: captionsComponent
+        Column {
+            PinnedQuestionBar {
+                id: pinned
+                objectName: "pinnedBar"
+                width: parent.width
+                store: card.store
+                settings: card.settings
+            }
+            CaptionArea {
+                objectName: "captionArea"
+                width: parent.width
+                height: parent.height - pinned.height
+                store: card.store
+                settings: card.settings
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import Tolkara
+
+// One numbered question round of the memo.
+Row {
+    id: entry
+
+    required property int index
+    required property var modelData
+    property int displayMode: DisplayMode.bilingual
+    property real fontSize: 17
+
+    spacing: 8
+
+    PanelText {
+        objectName: "memoNumber"
+        topPadding: 2
+        width: Math.max(14, implicitWidth)
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.NoWrap
+        text: String(entry.index + 1)
+        font.pixelSize: entry.fontSize - 4
+        font.weight: Font.Bold
+        color: Theme.faded(Theme.green, 0.7)
+    }
+
+    Column {
+        width: entry.width - entry.spacing - Math.max(14, entry.children[0].implicitWidth)
+        spacing: 2
+
+        SelectableText {
+            objectName: "memoSource"
+            width: parent.width
+            visible: entry.displayMode !== DisplayMode.translationOnly
+            text: entry.modelData.sourceText
+            font.pixelSize: entry.fontSize - 2
+            color: Theme.white(0.6)
+        }
+
+        SelectableText {
+            objectName: "memoTranslation"
+            width: parent.width
+            visible: entry.displayMode !== DisplayMode.sourceOnly
+                     && entry.modelData.translationText !== ""
+            text: entry.modelData.translationText
+            font.pixelSize: entry.fontSize - 1
+            font.weight: Font.Medium
+            color: Theme.white(0.95)
+        }
+    }
+}

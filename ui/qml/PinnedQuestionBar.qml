@@ -1,0 +1,65 @@
+import QtQuick
+import Tolkara
+
+// The interviewer's current question, kept above the scrolling captions.
+Rectangle {
+    id: bar
+
+    required property CaptionStore store
+    required property AppSettings settings
+
+    readonly property int displayMode: settings.displayMode
+    readonly property real fontSize: settings.fontSize
+
+    visible: settings.pinQuestion && store.pinnedQuestion.length > 0
+    implicitHeight: visible ? row.implicitHeight + 14 : 0
+    color: Theme.faded(Theme.green, 0.1)
+
+    Row {
+        id: row
+        x: 14
+        y: 7
+        width: bar.width - 28
+        spacing: 8
+
+        SvgIcon {
+            objectName: "pinnedIcon"
+            y: 2
+            width: bar.fontSize - 5
+            height: bar.fontSize - 5
+            source: "qrc:/Tolkara/icons/question.svg"
+            color: Theme.faded(Theme.green, 0.75)
+        }
+
+        Column {
+            width: row.width - row.spacing - (bar.fontSize - 5)
+            spacing: 2
+
+            PanelText {
+                objectName: "pinnedSource"
+                width: parent.width
+                visible: bar.displayMode !== DisplayMode.translationOnly
+                text: bar.store.pinnedSourceText
+                font.pixelSize: bar.fontSize - 2
+                color: Theme.white(0.6)
+            }
+
+            PanelText {
+                objectName: "pinnedTranslation"
+                width: parent.width
+                visible: bar.displayMode !== DisplayMode.sourceOnly
+                         && bar.store.pinnedTranslationText !== ""
+                text: bar.store.pinnedTranslationText
+                font.pixelSize: bar.fontSize - 1
+                font.weight: Font.DemiBold
+                color: Theme.white(0.95)
+            }
+        }
+    }
+
+    Divider {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}
