@@ -1,0 +1,252 @@
+#include "text/SessionArchive.h"
+#include "text/CaptionStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Collects what the log writes to standard error while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto ownerOnlyFolder = ownerOnly | QFileDevice::ExeOwner;
+
+QFileDevice::Permissions modeOf(const QString& path)
+{
+    // ReadUser and friends mirror the owner bits for the running user.
+    return QFileInfo(path).permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+const QDateTime startA(QDate(2026, 3, 5), QTime(14, 30, 5));
+const QDateTime startB(QDate(2026, 3, 5), QTime(14, 30, 40));
+const QDateTime startC(QDate(2026, 3, 5), QTime(14, 30, 59));
+
+} // namespace
+
+class SessionArchiveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void saveCreatesPrivateFolderAndFile();
+    void sameSessionReplacesItsOwnFile();
+    void otherSessionOfTheSameMinuteGetsTheNextName();
+    void failedSaveIsLoggedAndLosesNothing_data();
+    void failedSaveIsLoggedAndLosesNothing();
+    void writeAtomically_data();
+    void writeAtomically();
+
+private:
+    std::optional<QTemporaryDir> m_data;
+    QString sessions() const { return m_data->filePath(u"brisel/Tolkara/Sessions"_qs); }
+};
+
+void SessionArchiveTest::initTestCase()
+{
+    qunsetenv("JOURNAL_STREAM");
+    QCoreApplication::setOrganizationName(u"brisel"_qs);
+    QCoreApplication::setApplicationName(u"Tolkara"_qs);
+}
+
+void SessionArchiveTest::init()
+{
+    m_data.emplace();
+    QVERIFY(m_data->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+}
+
+void SessionArchiveTest::saveCreatesPrivateFolderAndFile()
+{
+    QCOMPARE(SessionArchive::directory(), sessions());
+    QVERIFY(!QFileInfo::exists(sessions()));
+
+    const QString text = u"# 面试记录 2026-03-05 14:30\n\n**[00:01]** Hi.\n"_qs;
+    StderrCapture log;
+    const std::optional<QString> saved = SessionArchive::save(text, startA);
+    QVERIFY(log.text().contains(u"[session] 会话记录已保存"_qs));
+    QCOMPARE(saved, QDir(sessions()).filePath(u"interview-2026-03-05-1430.md"_qs));
+    QCOMPARE(contents(*saved), text.toUtf8());
+    QCOMPARE(modeOf(sessions()), ownerOnlyFolder);
+    QCOMPARE(modeOf(m_data->filePath(u"brisel"_qs)), ownerOnlyFolder);
+    QCOMPARE(modeOf(*saved), ownerOnly);
+}
+
+void SessionArchiveTest::sameSessionReplacesItsOwnFile()
+{
+    const std::optional<QString> first = SessionArchive::save(u"stopped"_qs, startA);
+    const std::optional<QString> again = SessionArchive::save(u"quit"_qs, startA);
+    QVERIFY(first);
+    QCOMPARE(again, first);
+    QCOMPARE(contents(*again), QByteArray("quit"));
+    QCOMPARE(QDir(sessions()).entryList(QDir::Files),
+             QStringList{u"interview-2026-03-05-1430.md"_qs});
+}
+
+void SessionArchiveTest::otherSessionOfTheSameMinuteGetsTheNextName()
+{
+    // A transcript left by an earlier run belongs to another session.
+    QVERIFY(QDir().mkpath(sessions()));
+    const QString earlier = QDir(sessions()).filePath(u"interview-2026-03-05-1430.md"_qs);
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier run") > 0);
+    file.close();
+
+    const std::optional<QString> a = SessionArchive::save(u"A"_qs, startA);
+    const std::optional<QString> b = SessionArchive::save(u"B"_qs, startB);
+    const std::optional<QString> a2 = SessionArchive::save(u"A again"_qs, startA);
+    const std::optional<QString> c = SessionArchive::save(u"C"_qs, startC);
+    QCOMPARE(a, QDir(sessions()).filePath(u"interview-2026-03-05-1430-2.md"_qs));
+    QCOMPARE(b, QDir(sessions()).filePath(u"interview-2026-03-05-1430-3.md"_qs));
+    QCOMPARE(a2, a);
+    QCOMPARE(c, QDir(sessions()).filePath(u"interview-2026-03-05-1430-4.md"_qs));
+    QCOMPARE(contents(earlier), QByteArray("earlier run"));
+    QCOMPARE(contents(*a), QByteArray("A again"));
+    QCOMPARE(contents(*b), QByteArray("B"));
+    QCOMPARE(contents(*c), QByteArray("C"));
+}
+
+void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    // "file in the way": a plain file where a folder has to be created.
+    // "unwritable folder": the Sessions folder leads where no file can be
+    // made, even for root. "own file became a folder": the session's earlier
+    // transcript was replaced by a folder.
+    QTest::newRow("file in the way") << u"file in the way"_qs;
+    QTest::newRow("unwritable folder") << u"unwritable folder"_qs;
+    QTest::newRow("own file became a folder") << u"own file became a folder"_qs;
+}
+
+void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing()
+{
+    QFETCH(QString, obstacle);
+
+    CaptionStore store;
+    store.startSession(startA);
+    store.append(Sentence::make(u"Why this role?"_qs, 1, 2));
+    store.setTranslation(store.lines().first().id, u"为什么是这个职位？"_qs);
+    const QList<CaptionLine> linesBefore = store.lines();
+    const QString markdown = store.markdown();
+
+    QString blocked;
+    if (obstacle == u"file in the way") {
+        blocked = m_data->filePath(u"brisel"_qs);
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (obstacle == u"unwritable folder") {
+        QVERIFY(QDir().mkpath(m_data->filePath(u"brisel/Tolkara"_qs)));
+        QVERIFY(QFile::link(u"/proc"_qs, sessions()));
+    } else {
+        const std::optional<QString> saved = SessionArchive::save(markdown, startA);
+        QVERIFY(saved);
+        QVERIFY(QFile::remove(*saved) && QDir().mkdir(*saved));
+        blocked = *saved;
+    }
+
+    StderrCapture log;
+    QCOMPARE(SessionArchive::save(markdown, startA), std::nullopt);
+    const QString logged = log.text();
+    QVERIFY2(logged.contains(u"error [session] 保存会话记录失败: "_qs), qPrintable(logged));
+    QVERIFY(!logged.contains(u"会话记录已保存"_qs));
+    QVERIFY(QFileInfo(blocked).exists() || blocked.isEmpty());
+    QVERIFY(store.lines() == linesBefore);
+    QCOMPARE(store.markdown(), markdown);
+}
+
+void SessionArchiveTest::writeAtomically_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the temporary folder unless absolute
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<bool>("succeeds");
+
+    QTest::newRow("new file") << u"export.md"_qs << QByteArray() << true;
+    QTest::newRow("replaces a longer file")
+        << u"export.md"_qs << QByteArray("a much longer earlier text\n") << true;
+    QTest::newRow("missing folder") << u"missing/export.md"_qs << QByteArray() << false;
+    QTest::newRow("target is a folder") << u"folder.md"_qs << QByteArray() << false;
+    QTest::newRow("read-only place") << u"/proc/tolkara-export.md"_qs << QByteArray() << false;
+}
+
+void SessionArchiveTest::writeAtomically()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, existing);
+    QFETCH(bool, succeeds);
+
+    const QString path = QDir(m_data->path()).absoluteFilePath(target);
+    if (!existing.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(existing) == existing.size());
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ReadOther));
+    }
+    if (target == u"folder.md")
+        QVERIFY(QDir().mkdir(path));
+
+    const QString text = u"# 面试记录\n\n**[00:01]** Hi.\n"_qs;
+    QString error;
+    QCOMPARE(SessionArchive::writeAtomically(path, text, &error), succeeds);
+    if (succeeds) {
+        QCOMPARE(contents(path), text.toUtf8());
+        QCOMPARE(modeOf(path), ownerOnly);
+        QVERIFY(error.isEmpty());
+    } else {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo(path).isFile());
+    }
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_data->path()).entryList(QDir::Files | QDir::Hidden),
+             succeeds && !target.contains(u'/') ? QStringList{target} : QStringList());
+}
+
+QTEST_GUILESS_MAIN(SessionArchiveTest)
+#include "SessionArchiveTest.moc"
