@@ -1,0 +1,302 @@
+#include "text/AppSettings.h"
+#include "text/SupportedLanguages.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Settings against real files of the per-user store, in a private
+// XDG_CONFIG_HOME so that nothing of the user's is touched.
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    int files = 0;
+
+    // A store file of its own for every case, so no case sees another's cache.
+    QString freshFile(const QByteArray& content = {})
+    {
+        const QString path = home.filePath(u"case-%1.conf"_s.arg(++files));
+        if (!content.isNull()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                qFatal("cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
+
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    }
+
+    void usesTheStandardStoreLocation()
+    {
+        AppSettings settings;
+        QCOMPARE(settings.fileName(), home.filePath(u"brisel/Tolkara.conf"_s));
+        QCOMPARE(&AppSettings::shared(), &AppSettings::shared());
+        QCOMPARE(AppSettings::shared().fileName(), settings.fileName());
+    }
+
+    void emptyStoreGivesTheDefaults()
+    {
+        const QString path = freshFile();
+        AppSettings settings(path);
+        QCOMPARE(settings.sourceLanguage(), u"en-US"_s);
+        QCOMPARE(settings.targetLanguage(), u"zh-Hans"_s);
+        QCOMPARE(settings.displayMode(), DisplayMode::bilingual);
+        QCOMPARE(settings.fontSize(), 17.0);
+        QCOMPARE(settings.opacity(), 0.82);
+        QCOMPARE(settings.visibleLines(), 3);
+        QCOMPARE(settings.clickThrough(), false);
+        QCOMPARE(settings.pinQuestion(), true);
+        QCOMPARE(settings.revealPace(), 0.5);
+        QCOMPARE(settings.hideFromScreenSharing(), true);
+        QCOMPARE(settings.glossary(), QStringList());
+        QCOMPARE(settings.saveTranscripts(), false);
+        QVERIFY2(!QFile::exists(path), "loading must not write");
+    }
+
+    // One stored line and the value its property loads as.
+    void loadsStoredText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("expected");
+
+        const auto mode = [](DisplayMode::Value m) { return QVariant::fromValue(m); };
+        QTest::newRow("display mode")
+            << "displayMode=sourceOnly"_ba << u"displayMode"_s << mode(DisplayMode::sourceOnly);
+        QTest::newRow("display mode translation")
+            << "displayMode=translationOnly"_ba << u"displayMode"_s
+            << mode(DisplayMode::translationOnly);
+        QTest::newRow("display mode of the wrong case")
+            << "displayMode=SourceOnly"_ba << u"displayMode"_s << mode(DisplayMode::bilingual);
+        QTest::newRow("unknown display mode")
+            << "displayMode=dual"_ba << u"displayMode"_s << mode(DisplayMode::bilingual);
+        QTest::newRow("source language in no table")
+            << "sourceLanguage=it-IT"_ba << u"sourceLanguage"_s << QVariant(u"it-IT"_s);
+        QTest::newRow("target language")
+            << "targetLanguage=zh-Hant"_ba << u"targetLanguage"_s << QVariant(u"zh-Hant"_s);
+        QTest::newRow("language that reads as a list")
+            << "sourceLanguage=en, US"_ba << u"sourceLanguage"_s << QVariant(u"en-US"_s);
+        QTest::newRow("font size") << "fontSize=20.5"_ba << u"fontSize"_s << QVariant(20.5);
+        QTest::newRow("font size of text") << "fontSize=abc"_ba << u"fontSize"_s << QVariant(17.0);
+        QTest::newRow("font size not a number")
+            << "fontSize=nan"_ba << u"fontSize"_s << QVariant(17.0);
+        QTest::newRow("opacity") << "opacity=0.5"_ba << u"opacity"_s << QVariant(0.5);
+        QTest::newRow("opacity empty") << "opacity="_ba << u"opacity"_s << QVariant(0.82);
+        QTest::newRow("reveal pace below the range")
+            << "revealPace=0.1"_ba << u"revealPace"_s << QVariant(0.3);
+        QTest::newRow("reveal pace above the range")
+            << "revealPace=5"_ba << u"revealPace"_s << QVariant(1.0);
+        QTest::newRow("reveal pace in the range")
+            << "revealPace=0.75"_ba << u"revealPace"_s << QVariant(0.75);
+        QTest::newRow("reveal pace of text")
+            << "revealPace=slow"_ba << u"revealPace"_s << QVariant(0.5);
+        QTest::newRow("visible lines") << "visibleLines=5"_ba << u"visibleLines"_s << QVariant(5);
+        QTest::newRow("visible lines not whole")
+            << "visibleLines=2.5"_ba << u"visibleLines"_s << QVariant(3);
+        QTest::newRow("flag true") << "clickThrough=true"_ba << u"clickThrough"_s << QVariant(true);
+        QTest::newRow("flag false")
+            << "pinQuestion=false"_ba << u"pinQuestion"_s << QVariant(false);
+        QTest::newRow("flag of another word")
+            << "hideFromScreenSharing=no"_ba << u"hideFromScreenSharing"_s << QVariant(true);
+        QTest::newRow("flag as a number")
+            << "saveTranscripts=1"_ba << u"saveTranscripts"_s << QVariant(false);
+        QTest::newRow("flag save transcripts")
+            << "saveTranscripts=true"_ba << u"saveTranscripts"_s << QVariant(true);
+        QTest::newRow("glossary of several") << "glossary=Kubernetes, gRPC"_ba << u"glossary"_s
+                                             << QVariant(QStringList{u"Kubernetes"_s, u"gRPC"_s});
+        QTest::newRow("glossary of one")
+            << "glossary=Kubernetes"_ba << u"glossary"_s << QVariant(QStringList{u"Kubernetes"_s});
+        QTest::newRow("glossary entry with a comma")
+            << "glossary=\"Smith, John\", Tolkara"_ba << u"glossary"_s
+            << QVariant(QStringList{u"Smith, John"_s, u"Tolkara"_s});
+        QTest::newRow("glossary written empty")
+            << "glossary=@Invalid()"_ba << u"glossary"_s << QVariant(QStringList());
+    }
+
+    void loadsStoredText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, property);
+        QFETCH(QVariant, expected);
+
+        const QString path = freshFile("[General]\n" + line + "\n");
+        AppSettings settings(path);
+        const QVariant loaded = settings.property(property.toLatin1());
+        QCOMPARE(loaded.metaType(), expected.metaType());
+        QCOMPARE(loaded, expected);
+        QCOMPARE(contentOf(path), "[General]\n" + line + "\n");
+    }
+
+    // A set writes at once; it notifies only when the value differs, and an
+    // equal value is written again all the same. Range rules apply on loading
+    // only.
+    void savesEverySet_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QVariant>("reloaded");
+
+        QTest::newRow("source language") << u"sourceLanguage"_s << QVariant(u"de-DE"_s)
+                                         << "sourceLanguage=de-DE"_ba << QVariant();
+        QTest::newRow("target language") << u"targetLanguage"_s << QVariant(u"fr-FR"_s)
+                                         << "targetLanguage=fr-FR"_ba << QVariant();
+        QTest::newRow("display mode as its raw value")
+            << u"displayMode"_s << QVariant::fromValue(DisplayMode::sourceOnly)
+            << "displayMode=sourceOnly"_ba << QVariant();
+        QTest::newRow("font size")
+            << u"fontSize"_s << QVariant(18.5) << "fontSize=18.5"_ba << QVariant();
+        QTest::newRow("opacity") << u"opacity"_s << QVariant(0.6) << "opacity=0.6"_ba << QVariant();
+        QTest::newRow("visible lines")
+            << u"visibleLines"_s << QVariant(5) << "visibleLines=5"_ba << QVariant();
+        QTest::newRow("click-through")
+            << u"clickThrough"_s << QVariant(true) << "clickThrough=true"_ba << QVariant();
+        QTest::newRow("pin question")
+            << u"pinQuestion"_s << QVariant(false) << "pinQuestion=false"_ba << QVariant();
+        QTest::newRow("reveal pace outside the range is kept")
+            << u"revealPace"_s << QVariant(0.1) << "revealPace=0.1"_ba << QVariant(0.3);
+        QTest::newRow("hide from screen sharing") << u"hideFromScreenSharing"_s << QVariant(false)
+                                                  << "hideFromScreenSharing=false"_ba << QVariant();
+        QTest::newRow("glossary") << u"glossary"_s
+                                  << QVariant(QStringList{u"Kubernetes"_s, u"Smith, John"_s})
+                                  << "glossary=Kubernetes, \"Smith, John\""_ba << QVariant();
+        QTest::newRow("save transcripts")
+            << u"saveTranscripts"_s << QVariant(true) << "saveTranscripts=true"_ba << QVariant();
+    }
+
+    void savesEverySet()
+    {
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, line);
+        QFETCH(QVariant, reloaded);
+
+        const QString path = freshFile();
+        AppSettings settings(path);
+        const QByteArray name = property.toLatin1();
+        const QMetaProperty meta =
+            settings.metaObject()->property(settings.metaObject()->indexOfProperty(name));
+        QSignalSpy changed(&settings, meta.notifySignal());
+
+        QVERIFY(settings.setProperty(name, value));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(settings.property(name), value);
+        QVERIFY2(contentOf(path).split('\n').contains(line), contentOf(path).constData());
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(settings.setProperty(name, value));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY2(contentOf(path).split('\n').contains(line), "an equal value is written again");
+
+        // Loading applies its own rules (an invalid "reloaded" means the value itself).
+        AppSettings again(path);
+        QCOMPARE(again.property(name), reloaded.isValid() ? reloaded : value);
+    }
+
+    // A store that cannot be read or parsed gives the defaults and stays as it
+    // is until a setting changes; then it is kept beside the new file.
+    void unreadableStoreKeepsDefaultsAndIsKept_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("unclosed section") << false << "[General\nfontSize=30\n"_ba;
+        QTest::newRow("directory in its place") << true << QByteArray();
+    }
+
+    void unreadableStoreKeepsDefaultsAndIsKept()
+    {
+        QFETCH(bool, directory);
+        QFETCH(QByteArray, content);
+
+        const QString path = freshFile(content);
+        if (directory)
+            QVERIFY(QDir().mkpath(path + u"/inside"_s));
+
+        AppSettings settings(path);
+        QCOMPARE(settings.fontSize(), 17.0);
+        QCOMPARE(settings.displayMode(), DisplayMode::bilingual);
+        QCOMPARE(contentOf(path), content);
+
+        settings.setVisibleLines(4);
+        const QString kept = path + u".unreadable"_s;
+        QVERIFY(QFileInfo::exists(kept));
+        if (directory)
+            QVERIFY(QFileInfo(kept + u"/inside"_s).isDir());
+        else
+            QCOMPARE(contentOf(kept), content);
+        const QByteArray written = contentOf(path);
+        QVERIFY2(written.contains("visibleLines=4"), written.constData());
+        QVERIFY2(!written.contains("fontSize"), "nothing of the unreadable file comes back");
+
+        AppSettings reloaded(path);
+        QCOMPARE(reloaded.visibleLines(), 4);
+        QCOMPARE(reloaded.fontSize(), 17.0);
+    }
+
+    void displayModeRawValuesAndTitles_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<std::optional<DisplayMode::Value>>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("source only")
+            << u"sourceOnly"_s << std::optional(DisplayMode::sourceOnly) << u"仅原文"_s;
+        QTest::newRow("translation only")
+            << u"translationOnly"_s << std::optional(DisplayMode::translationOnly) << u"仅译文"_s;
+        QTest::newRow("bilingual")
+            << u"bilingual"_s << std::optional(DisplayMode::bilingual) << u"双语对照"_s;
+        QTest::newRow("wrong case")
+            << u"Bilingual"_s << std::optional<DisplayMode::Value>() << QString();
+        QTest::newRow("empty") << QString() << std::optional<DisplayMode::Value>() << QString();
+    }
+
+    void displayModeRawValuesAndTitles()
+    {
+        QFETCH(QString, raw);
+        QFETCH(std::optional<DisplayMode::Value>, mode);
+        QFETCH(QString, title);
+        QCOMPARE(DisplayMode::fromRawValue(raw), mode);
+        if (mode) {
+            QCOMPARE(DisplayMode::rawValue(*mode), raw);
+            QCOMPARE(DisplayMode::title(*mode), title);
+        }
+    }
+
+    // What the QML pickers list, in order.
+    void offersPickerEntries()
+    {
+        AppSettings settings(freshFile());
+        const QVariantList modes = settings.displayModeOptions();
+        QCOMPARE(modes.size(), 3);
+        QCOMPARE(modes[0].toMap()[u"id"_s], u"sourceOnly"_s);
+        QCOMPARE(modes[2].toMap()[u"value"_s], int(DisplayMode::bilingual));
+        QCOMPARE(modes[2].toMap()[u"label"_s], u"双语对照"_s);
+
+        const QVariantList sources = settings.sourceLanguageOptions();
+        QCOMPARE(sources.size(), SupportedLanguages::sources().size());
+        QCOMPARE(sources[7].toMap()[u"id"_s], u"zh-CN"_s);
+        QCOMPARE(sources[7].toMap()[u"label"_s], u"中文（普通话）"_s);
+        QCOMPARE(settings.targetLanguageOptions().size(), SupportedLanguages::targets().size());
+
+        QCOMPARE(settings.sourceLanguageLabel(u"fr-CA"_s), u"法语（加拿大）"_s);
+        QCOMPARE(settings.targetLanguageLabel(u"it-IT"_s), u"it-IT"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"
