@@ -30,7 +30,9 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 void X11PanelState::apply(QWindow* window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window)
+    // The offscreen platform answers to the X11 interface too, without a display.
+    if (!x11 || !x11->connection() || !window ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());

@@ -1,0 +1,125 @@
+#include "PanelFixture.h"
+
+#include "text/Sentence.h"
+
+#include <QQuickView>
+#include <QTest>
+
+namespace {
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found);
+}
+
+} // namespace
+
+PanelFixture::PanelFixture() : dir(std::make_unique<QTemporaryDir>())
+{
+    settings = std::make_unique<AppSettings>(dir->filePath(QStringLiteral("Tolkara.conf")));
+    controller = std::make_unique<CaptionPanelController>(store, *settings);
+}
+
+PanelFixture::PanelFixture(const QString& settingsFile)
+{
+    settings = std::make_unique<AppSettings>(settingsFile);
+    controller = std::make_unique<CaptionPanelController>(store, *settings);
+}
+
+PanelFixture::~PanelFixture() = default;
+
+QString PanelFixture::settingsFile() const
+{
+    return settings->fileName();
+}
+
+QUuid PanelFixture::addLine(const QString& source, double at,
+                            const std::optional<QString>& translation, bool failed)
+{
+    const Sentence sentence = Sentence::make(source, at, at + 2);
+    store.append(sentence);
+    if (translation)
+        store.setTranslation(sentence.id, *translation);
+    if (failed)
+        store.markTranslationFailed(sentence.id);
+    return sentence.id;
+}
+
+void PanelFixture::show()
+{
+    controller->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    // Let bindings and the layout settle, then make sure a frame is drawn.
+    QTest::qWait(50);
+}
+
+QQuickWindow* PanelFixture::window() const
+{
+    return controller->panel();
+}
+
+QList<QQuickItem*> PanelFixture::items(const QString& objectName) const
+{
+    QList<QQuickItem*> found;
+    if (window())
+        collect(window()->contentItem(), objectName, found);
+    return found;
+}
+
+QQuickItem* PanelFixture::item(const QString& objectName) const
+{
+    const QList<QQuickItem*> found = items(objectName);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+bool PanelFixture::isShown(const QString& objectName) const
+{
+    return item(objectName) != nullptr;
+}
+
+QImage PanelFixture::grab() const
+{
+    return window()->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QRect PanelFixture::frameOf(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+QColor PanelFixture::ink(const QImage& image, const QRect& rect)
+{
+    QColor best(0, 0, 0);
+    int bestDistance = -1;
+    const QRect area = rect & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = line[x];
+            // Premultiplied channels are the colour over black.
+            const int distance = qRed(p) + qGreen(p) + qBlue(p);
+            if (distance > bestDistance) {
+                bestDistance = distance;
+                best = QColor(qRed(p), qGreen(p), qBlue(p));
+            }
+        }
+    }
+    return best;
+}
+
+QColor PanelFixture::overBlack(const QColor& colour, double alpha)
+{
+    return QColor::fromRgbF(colour.redF() * alpha, colour.greenF() * alpha, colour.blueF() * alpha);
+}
+
+bool PanelFixture::near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}

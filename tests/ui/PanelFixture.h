@@ -1,0 +1,57 @@
+#pragma once
+
+#include "text/AppSettings.h"
+#include "text/CaptionStore.h"
+#include "ui/CaptionPanelController.h"
+
+#include <QColor>
+#include <QImage>
+#include <QQuickItem>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A real store, real settings in a temporary file and the real panel
+// controller, with helpers to find what the panel draws.
+class PanelFixture
+{
+public:
+    PanelFixture();
+    // Another application run on the same settings file.
+    explicit PanelFixture(const QString& settingsFile);
+    ~PanelFixture();
+
+    QString settingsFile() const;
+
+    // A line appended at session time `at` (two seconds long).
+    QUuid addLine(const QString& source, double at = 0,
+                  const std::optional<QString>& translation = std::nullopt, bool failed = false);
+
+    // Shows the panel and waits until it has been drawn.
+    void show();
+    QQuickWindow* window() const;
+
+    // Visible items named objectName, in drawing order of the item tree.
+    QList<QQuickItem*> items(const QString& objectName) const;
+    QQuickItem* item(const QString& objectName) const;
+    bool isShown(const QString& objectName) const;
+
+    // The window as drawn, composited over black.
+    QImage grab() const;
+    // The item's rectangle in window coordinates.
+    static QRect frameOf(const QQuickItem* item);
+    // The ink of the text in rect: the pixel farthest from the card's
+    // background, composited over black.
+    static QColor ink(const QImage& image, const QRect& rect);
+    // A colour at an opacity over the black card, as the panel draws it.
+    static QColor overBlack(const QColor& colour, double alpha);
+    // Channel-wise within tolerance.
+    static bool near(const QColor& a, const QColor& b, int tolerance = 24);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<AppSettings> settings;
+    CaptionStore store;
+    std::unique_ptr<CaptionPanelController> controller;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "contracts/SessionPresenters.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QQuickView;
+
+// The first-run window "开始之前": what Tolkara does, whether the sound
+// server can be reached and whether a speech engine is there. Made on the
+// first show() and kept for the life of the process, with its state; closing
+// only hides it. It is an ordinary window with a task-bar entry.
+class OnboardingWindow : public QObject, public OnboardingPresenter
+{
+    Q_OBJECT
+    Q_PROPERTY(bool audioGranted READ audioGranted NOTIFY audioGrantedChanged)
+    Q_PROPERTY(
+        bool requestedAudioAccess READ requestedAudioAccess NOTIFY requestedAudioAccessChanged)
+    Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
+
+public:
+    struct Actions
+    {
+        std::function<bool()> hasAudioAccess;
+        std::function<QCoro::Task<bool>()> requestAudioAccess;
+        std::function<bool()> speechAvailable;
+        std::function<void()> openSoundSettings;
+        std::function<void()> openModelFolder;
+        std::function<void()> relaunch;
+    };
+
+    static constexpr int width = 520;
+    static constexpr int height = 430;
+
+    explicit OnboardingWindow(Actions actions, QObject* parent = nullptr);
+    ~OnboardingWindow() override;
+
+    void show() override;
+    // The window, or null before the first show().
+    QQuickView* window() const;
+
+    bool audioGranted() const { return m_audioGranted; }
+    bool requestedAudioAccess() const { return m_requestedAudioAccess; }
+    bool speechAvailable() const { return m_speechAvailable; }
+
+    // The audio row's "打开系统设置": the first press checks again, later
+    // presses open the sound settings.
+    Q_INVOKABLE void openAudioSettings();
+    // The speech row's "打开系统设置": the model folder.
+    Q_INVOKABLE void openSpeechSettings();
+    Q_INVOKABLE void relaunch();
+    // "重新检测".
+    Q_INVOKABLE void recheck();
+    // "开始使用": hides the window; does nothing while access is missing.
+    Q_INVOKABLE void finish();
+
+signals:
+    void audioGrantedChanged();
+    void requestedAudioAccessChanged();
+    void speechAvailableChanged();
+
+private:
+    void makeWindow();
+    void setAudioGranted(bool granted);
+    void refreshSpeech();
+    QCoro::Task<> requestThenRecheck();
+
+    Actions actions;
+    std::unique_ptr<QQuickView> view;
+    bool m_audioGranted = false;
+    bool m_requestedAudioAccess = false;
+    bool m_speechAvailable = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppCoordinator;
+class AppSettings;
+class PanelControl;
+class QQuickView;
+
+// The settings window "设置" with its display, language and privacy tabs.
+// Every control writes its setting at once; made on the first show() and
+// kept for the life of the process, closing only hides it.
+class SettingsWindow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
+    Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY labelsChanged)
+    Q_PROPERTY(QString opacityLabel READ opacityLabel NOTIFY labelsChanged)
+    Q_PROPERTY(QString revealPaceLabel READ revealPaceLabel NOTIFY labelsChanged)
+    Q_PROPERTY(QString revealPaceExplanation READ revealPaceExplanation NOTIFY labelsChanged)
+    Q_PROPERTY(QString visibleLinesLabel READ visibleLinesLabel NOTIFY labelsChanged)
+
+public:
+    static constexpr int width = 460;
+    static constexpr int height = 360;
+
+    // "字号 17", "背景不透明度 82%", "原文显现节奏 0.50s", "显示行数 3": the
+    // numbers truncated toward zero where the label shows an integer.
+    static QString fontSizeLabel(double fontSize);
+    static QString opacityLabel(double opacity);
+    static QString revealPaceLabel(double pace);
+    static QString revealPaceExplanation(double pace);
+    static QString visibleLinesLabel(int lines);
+
+    SettingsWindow(AppCoordinator& coordinator, PanelControl& panel,
+                   std::function<void()> openModelFolder, QObject* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // Opens the window, or raises it where the user left it.
+    void show();
+    // The window, or null before the first show().
+    QQuickView* window() const;
+
+    AppSettings* settings() const;
+    bool sessionActive() const;
+    QString fontSizeLabel() const;
+    QString opacityLabel() const;
+    QString revealPaceLabel() const;
+    QString revealPaceExplanation() const;
+    QString visibleLinesLabel() const;
+
+    Q_INVOKABLE void applyPanelSettings();
+    Q_INVOKABLE void openModelFolder();
+
+signals:
+    void sessionActiveChanged();
+    void labelsChanged();
+
+private:
+    void makeWindow();
+
+    AppCoordinator& coordinator;
+    PanelControl& panel;
+    std::function<void()> m_openModelFolder;
+    std::unique_ptr<QQuickView> view;
+    bool m_sessionActive = false;
+};

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The first-run window's content.
+Pane {
+    id: view
+
+    required property QtObject onboarding
+
+    padding: 24
+    font.family: "Noto Sans CJK SC"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 18
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            Label {
+                text: "Tolkara"
+                font.pixelSize: 22
+                font.bold: true
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "抓取电脑正在播放的声音，在悬浮窗里显示原文和中文翻译。全程本机处理，只在首次使用时下载模型，不加入会议，对方看不到任何东西。"
+                font.pixelSize: 13
+                color: palette.placeholderText
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            height: 1
+            color: palette.mid
+        }
+
+        PermissionRow {
+            objectName: "audioRow"
+            Layout.fillWidth: true
+            title: "系统音频"
+            detail: view.onboarding.audioGranted
+                    ? "已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。"
+                    : "必需。Tolkara 通过桌面的声音服务（PulseAudio 或 PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。"
+            granted: view.onboarding.audioGranted
+            actionLabel: "打开系统设置"
+            onActionTriggered: view.onboarding.openAudioSettings()
+        }
+
+        PermissionRow {
+            objectName: "speechRow"
+            Layout.fillWidth: true
+            title: "语音识别"
+            detail: view.onboarding.speechAvailable
+                    ? "本机识别无需单独授权：识别引擎在这台电脑上运行，不走网络。"
+                    : "没有可用的本机识别引擎，需要安装 Vosk 或 PocketSphinx 才能转写文字。"
+            granted: view.onboarding.speechAvailable
+            actionLabel: "打开系统设置"
+            onActionTriggered: view.onboarding.openSpeechSettings()
+        }
+
+        GroupBox {
+            objectName: "relaunchBox"
+            Layout.fillWidth: true
+            visible: !view.onboarding.audioGranted && view.onboarding.requestedAudioAccess
+            padding: 4
+            topPadding: 8
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 8
+
+                Label {
+                    text: "改了权限或声音服务之后需要重启本应用"
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: "沙盒（例如 Flatpak）的权限在应用启动时确定，刚放开的权限要重启后才生效。"
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "relaunch"
+                    text: "立即重启应用"
+                    onClicked: view.onboarding.relaunch()
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: "合规提示：不同国家和地区对会议录音 / 转写的告知义务不同。本应用不录音、不保存音频，但文字转写是否需要告知对方，请你自行确认。"
+            font.pixelSize: 11
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Button {
+                objectName: "recheck"
+                text: "重新检测"
+                onClicked: view.onboarding.recheck()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                id: startButton
+                objectName: "start"
+                text: "开始使用"
+                highlighted: true
+                enabled: view.onboarding.audioGranted
+                onClicked: view.onboarding.finish()
+            }
+        }
+    }
+
+    // The default button: Return presses "开始使用" while it is enabled.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: startButton.enabled
+        onActivated: startButton.clicked()
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A first-run row: a state mark, title and detail, and a button while the
+// access is missing.
+RowLayout {
+    id: row
+
+    property string title
+    property string detail
+    property bool granted
+    property string actionLabel
+    signal actionTriggered
+
+    spacing: 12
+
+    Rectangle {
+        objectName: "mark"
+        Layout.alignment: Qt.AlignTop
+        width: 22
+        height: 22
+        radius: 11
+        color: row.granted ? "#34c759" : "#ff9500"
+
+        Label {
+            anchors.centerIn: parent
+            text: row.granted ? "✓" : "!"
+            color: "white"
+            font.pixelSize: 14
+            font.bold: true
+        }
+    }
+
+    ColumnLayout {
+        Layout.alignment: Qt.AlignTop
+        Layout.fillWidth: true
+        Layout.minimumWidth: 8
+        spacing: 3
+
+        Label {
+            text: row.title
+            font.pixelSize: 13
+            font.bold: true
+        }
+        Label {
+            objectName: "detail"
+            Layout.fillWidth: true
+            text: row.detail
+            font.pixelSize: 11
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Button {
+        objectName: "action"
+        Layout.alignment: Qt.AlignTop
+        visible: !row.granted
+        text: row.actionLabel
+        onClicked: row.actionTriggered()
+    }
+}

@@ -1,0 +1,263 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tolkara
+
+// The settings window's content: display, language and privacy tabs. Every
+// control writes its setting as it changes.
+Page {
+    id: view
+
+    required property QtObject controller
+    required property AppSettings settings
+
+    font.family: "Noto Sans CJK SC"
+    font.pixelSize: 13
+
+    component Caption: Label {
+        Layout.fillWidth: true
+        font.pixelSize: 11
+        color: palette.placeholderText
+        wrapMode: Text.Wrap
+    }
+
+    component SectionTitle: Label {
+        Layout.topMargin: 6
+        font.pixelSize: 12
+        font.bold: true
+    }
+
+    header: TabBar {
+        id: tabs
+        objectName: "tabs"
+        TabButton { text: "Aa  显示" }
+        TabButton { text: "◍  语言" }
+        TabButton { text: "⚿  隐私" }
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        currentIndex: tabs.currentIndex
+
+        // Display
+        ColumnLayout {
+            spacing: 4
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "显示模式"; Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "displayMode"
+                    implicitWidth: 150
+                    model: view.settings.displayModeOptions()
+                    textRole: "label"
+                    valueRole: "value"
+                    currentIndex: indexOfValue(view.settings.displayMode)
+                    onActivated: view.settings.displayMode = currentValue
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { objectName: "fontSizeLabel"; text: view.controller.fontSizeLabel; Layout.preferredWidth: 150 }
+                Slider {
+                    objectName: "fontSize"
+                    Layout.fillWidth: true
+                    from: 12
+                    to: 34
+                    stepSize: 1
+                    snapMode: Slider.SnapAlways
+                    value: view.settings.fontSize
+                    onMoved: view.settings.fontSize = value
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { objectName: "opacityLabel"; text: view.controller.opacityLabel; Layout.preferredWidth: 150 }
+                Slider {
+                    objectName: "opacity"
+                    Layout.fillWidth: true
+                    from: 0.3
+                    to: 1.0
+                    value: view.settings.opacity
+                    onMoved: {
+                        view.settings.opacity = value
+                        view.controller.applyPanelSettings()
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { objectName: "revealPaceLabel"; text: view.controller.revealPaceLabel; Layout.preferredWidth: 150 }
+                    Slider {
+                        objectName: "revealPace"
+                        Layout.fillWidth: true
+                        from: 0.3
+                        to: 1.0
+                        stepSize: 0.05
+                        snapMode: Slider.SnapAlways
+                        value: view.settings.revealPace
+                        // Rounded so that 0.9 is stored as 0.9, not as a near neighbour.
+                        onMoved: view.settings.revealPace = Math.round(value * 100) / 100
+                    }
+                }
+                Caption { objectName: "revealPaceExplanation"; text: view.controller.revealPaceExplanation }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: "把当前问题钉在顶部"; Layout.fillWidth: true }
+                    Switch {
+                        objectName: "pinQuestion"
+                        checked: view.settings.pinQuestion
+                        onToggled: view.settings.pinQuestion = checked
+                    }
+                }
+                Caption { text: "答到一半忘了问题的后半截时，抬头就能看到" }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { objectName: "visibleLinesLabel"; text: view.controller.visibleLinesLabel; Layout.fillWidth: true }
+                RoundButton {
+                    objectName: "fewerLines"
+                    text: "−"
+                    flat: true
+                    enabled: view.settings.visibleLines > 1
+                    onClicked: view.settings.visibleLines = view.settings.visibleLines - 1
+                }
+                RoundButton {
+                    objectName: "moreLines"
+                    text: "+"
+                    flat: true
+                    enabled: view.settings.visibleLines < 10
+                    onClicked: view.settings.visibleLines = view.settings.visibleLines + 1
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "鼠标穿透（点不到字幕窗）"; Layout.fillWidth: true }
+                Switch {
+                    objectName: "clickThrough"
+                    checked: view.settings.clickThrough
+                    onToggled: {
+                        view.settings.clickThrough = checked
+                        view.controller.applyPanelSettings()
+                    }
+                }
+            }
+
+            Caption {
+                objectName: "shortcuts"
+                text: "快捷键：" + "Alt+Super+T" + " 开始/暂停，" + "Alt+Super+H" + " 显示/隐藏字幕窗"
+            }
+
+            Item { Layout.fillHeight: true }
+        }
+
+        // Language
+        ColumnLayout {
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "面试官说的语言"; Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "sourceLanguage"
+                    implicitWidth: 170
+                    enabled: !view.controller.sessionActive
+                    model: view.settings.sourceLanguageOptions()
+                    textRole: "label"
+                    valueRole: "id"
+                    currentIndex: indexOfValue(view.settings.sourceLanguage)
+                    displayText: view.settings.sourceLanguageLabel(view.settings.sourceLanguage)
+                    onActivated: view.settings.sourceLanguage = currentValue
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "翻译成"; Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "targetLanguage"
+                    implicitWidth: 170
+                    enabled: !view.controller.sessionActive
+                    model: view.settings.targetLanguageOptions()
+                    textRole: "label"
+                    valueRole: "id"
+                    currentIndex: indexOfValue(view.settings.targetLanguage)
+                    displayText: view.settings.targetLanguageLabel(view.settings.targetLanguage)
+                    onActivated: view.settings.targetLanguage = currentValue
+                }
+            }
+
+            Caption {
+                objectName: "sessionNotice"
+                visible: view.controller.sessionActive
+                text: "会话进行中不能换语言，先停止会话。"
+            }
+
+            SectionTitle { text: "语言包" }
+            Caption { text: "识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。" }
+            Button {
+                objectName: "openModelFolder"
+                text: "打开模型文件夹"
+                onClicked: view.controller.openModelFolder()
+            }
+
+            SectionTitle { text: "当前已验证" }
+            Caption { text: "英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。" }
+
+            Item { Layout.fillHeight: true }
+        }
+
+        // Privacy
+        ColumnLayout {
+            spacing: 4
+
+            Label { text: "⇅  只为下载模型联网"; font.bold: true }
+            Caption { text: "声音和文字只在本机处理、从不上传；网络只用来下载识别模型和翻译语言包，下载地址固定写在应用里。" }
+            Label { text: "∿  音频永不落盘"; font.bold: true; Layout.topMargin: 4 }
+            Caption { text: "音频只在内存里流过识别器，不写文件，也没有录音功能。" }
+
+            SectionTitle { text: "会话记录" }
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "会话结束后把双语文本保存到本机"; Layout.fillWidth: true }
+                Switch {
+                    objectName: "saveTranscripts"
+                    checked: view.settings.saveTranscripts
+                    onToggled: view.settings.saveTranscripts = checked
+                }
+            }
+            Caption { text: "默认关闭。面试记录包含对方的可识别信息，默认不留痕更安全；想复盘再打开。随时可以用菜单里的「复制 / 导出」拿到当前这场的记录。" }
+
+            SectionTitle { text: "屏幕共享" }
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "屏幕共享时对他人隐藏字幕窗"; Layout.fillWidth: true }
+                Switch {
+                    objectName: "hideFromScreenSharing"
+                    checked: view.settings.hideFromScreenSharing
+                    onToggled: {
+                        view.settings.hideFromScreenSharing = checked
+                        view.controller.applyPanelSettings()
+                    }
+                }
+            }
+            Caption { text: "打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。" }
+
+            Item { Layout.fillHeight: true }
+        }
+    }
+}
