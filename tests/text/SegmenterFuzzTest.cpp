@@ -88,10 +88,9 @@ class SegmenterFuzzTest : public QObject
     static QString withoutWhiteSpace(const QString& text)
     {
         QString result;
-        for (const QString& c : Graphemes::characters(text))
-            for (QChar unit : c)
-                if (!Graphemes::isWhiteSpace(QString(unit)))
-                    result += unit;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (!Graphemes::isWhiteSpace(QStringView(text).sliced(i, 1)))
+                result += text[i];
         return result;
     }
 
