@@ -1,34 +1,114 @@
 #include "translation/OnDeviceTranslator.h"
 
+#include "assets/ModelStore.h"
 #include "contracts/TranslatorError.h"
+#include "log/Log.h"
+#include "translation/LanguageTag.h"
+#include "translation/TranslationRoute.h"
+#include "translation/TranslationSession.h"
+#include "translation/TranslationWorker.h"
 
 OnDeviceTranslator::OnDeviceTranslator(QString source, QString target)
-    : m_source(std::move(source)), m_target(std::move(target))
+    : OnDeviceTranslator(std::move(source), std::move(target), ModelStore::shared())
+{}
+
+OnDeviceTranslator::OnDeviceTranslator(QString source, QString target, ModelStore& store)
+    : m_source(std::move(source)), m_target(std::move(target)), m_store(store)
+{}
+
+OnDeviceTranslator::~OnDeviceTranslator()
 {
+    invalidate();
 }
-
-OnDeviceTranslator::~OnDeviceTranslator() = default;
-
-QCoro::Task<> OnDeviceTranslator::prepare()
-{
-    throw TranslatorError::unsupportedPair(m_source, m_target);
-    co_return;
-}
-
-QCoro::Task<QString> OnDeviceTranslator::translate(QString, QStringList)
-{
-    throw TranslatorError::notPrepared();
-    co_return QString();
-}
-
-void OnDeviceTranslator::invalidate() {}
 
 QString OnDeviceTranslator::sourceIdentifier() const
 {
-    return m_source;
+    return LanguageTag::maximal(m_source);
 }
 
 QString OnDeviceTranslator::targetIdentifier() const
 {
-    return m_target;
+    return LanguageTag::maximal(m_target);
+}
+
+QCoro::Task<> OnDeviceTranslator::prepare()
+{
+    const QString source = sourceIdentifier();
+    const QString target = targetIdentifier();
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(m_lock);
+        generation = m_generation;
+    }
+    const std::optional<TranslationRoute> route =
+        TranslationRoute::plan(m_source, m_target, m_store);
+    if (!route)
+        throw TranslatorError::unsupportedPair(source, target);
+
+    if (!route->missingPacks(m_store).isEmpty()) {
+        Log::info(Log::translate(), "语言包未安装，尝试触发下载 %s → %s", source, target);
+        auto downloading = std::make_shared<TranslationSession>(*route, m_store);
+        if (!downloading->canRequestDownloads())
+            throw TranslatorError::cannotRequestDownload();
+        std::exception_ptr failure;
+        try {
+            co_await downloading->prepareTranslation();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        downloading->cancel();
+        if (failure) {
+            Log::error(Log::translate(), "语言包下载失败: %s", errorDescription(failure));
+            throw TranslatorError::languagePackNotInstalled(source, target);
+        }
+    }
+
+    auto session = std::make_shared<TranslationSession>(*route, m_store);
+    co_await session->prepareTranslation();
+    adopt(std::move(session), generation);
+    Log::info(Log::translate(), "本机翻译就绪 %s → %s", source, target);
+}
+
+void OnDeviceTranslator::adopt(std::shared_ptr<TranslationSession> session,
+                               std::uint64_t generation)
+{
+    std::shared_ptr<TranslationSession> previous;
+    {
+        std::lock_guard lock(m_lock);
+        if (generation == m_generation) {
+            previous = std::exchange(m_session, session);
+            session.reset();
+        }
+    }
+    if (previous)
+        previous->cancel();
+    if (session) {
+        // invalidate() came while this was being prepared: it must not live on.
+        session->cancel();
+        std::rethrow_exception(TranslationWorker::cancelledError());
+    }
+}
+
+QCoro::Task<QString> OnDeviceTranslator::translate(QString text, QStringList)
+{
+    std::shared_ptr<TranslationSession> session;
+    {
+        std::lock_guard lock(m_lock);
+        session = m_session;
+    }
+    if (!session)
+        throw TranslatorError::notPrepared();
+    co_return co_await session->translate(std::move(text));
+}
+
+void OnDeviceTranslator::invalidate()
+{
+    std::shared_ptr<TranslationSession> session;
+    {
+        std::lock_guard lock(m_lock);
+        session = std::exchange(m_session, nullptr);
+        ++m_generation;
+    }
+    if (session)
+        session->cancel();
 }

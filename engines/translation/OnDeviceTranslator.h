@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
+class ModelStore;
 class TranslationSession;
 
 // The on-device translator: one sentence at a time from the source language
@@ -18,8 +20,9 @@ class OnDeviceTranslator : public InvalidatableTranslator
 {
 public:
     // source, target: identifiers of the settings' language tables, such as
-    // «en-US» and «zh-Hans».
+    // «en-US» and «zh-Hans». Uses the process's model store.
     OnDeviceTranslator(QString source, QString target);
+    OnDeviceTranslator(QString source, QString target, ModelStore& store);
     ~OnDeviceTranslator() override;
 
     QCoro::Task<> prepare() override;
@@ -34,8 +37,13 @@ public:
     QString targetIdentifier() const;
 
 private:
+    void adopt(std::shared_ptr<TranslationSession> session, std::uint64_t generation);
+
     const QString m_source;
     const QString m_target;
-    std::mutex m_lock; // guards m_session
+    ModelStore& m_store;
+    std::mutex m_lock; // guards m_session and m_generation
     std::shared_ptr<TranslationSession> m_session;
+    // Counts invalidate() calls, so that a prepare() it overtook stores nothing.
+    std::uint64_t m_generation = 0;
 };

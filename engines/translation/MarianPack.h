@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The files of a Marian (OPUS-MT) language pack as exported to ONNX:
+// encoder, decoder (optionally a second decoder that takes past key-values),
+// the source and target SentencePiece models and the shared vocabulary.
+namespace MarianPack {
+
+inline constexpr const char* encoder = "encoder_model.onnx";
+inline constexpr const char* decoder = "decoder_model.onnx";
+inline constexpr const char* decoderWithPast = "decoder_with_past_model.onnx";
+inline constexpr const char* sourceTokenizer = "source.spm";
+inline constexpr const char* targetTokenizer = "target.spm";
+inline constexpr const char* vocabulary = "vocab.json";
+// Optional: decoder_start_token_id and friends, where they differ from the vocabulary's.
+inline constexpr const char* configuration = "config.json";
+
+// The pack folder a user may fill by hand for a pair, inside the model folder.
+QString folderName(const QString& sourceLanguage, const QString& targetLanguage);
+// The required files that are not in the folder.
+QStringList missingFiles(const QString& folder);
+
+} // namespace MarianPack

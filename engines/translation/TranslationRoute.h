@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class ModelStore;
+
+// One engine's part of a translation.
+struct TranslationStep
+{
+    enum class Engine
+    {
+        Apertium,
+        Marian,
+        ChineseScript
+    };
+
+    Engine engine;
+    // Apertium: the modes chained into one pipeline, such as {«fr-es», «spa-eng_US»}.
+    QStringList modes;
+    // Marian: the pack's id in the model store.
+    QString pack;
+    // Marian: the target-language token of a multilingual pack.
+    QString targetToken;
+    // ChineseScript: the OpenCC configuration.
+    QString configuration;
+
+    bool operator==(const TranslationStep&) const = default;
+};
+
+// How one language pair is translated on this machine: Apertium where it has
+// the pair, else a Marian pack, else both halves through English; a
+// traditional-Chinese target is the simplified translation converted.
+class TranslationRoute
+{
+public:
+    // The best route whose packs are installed, else the best whose missing
+    // packs the catalogue can provide; none when the pair is unsupported.
+    static std::optional<TranslationRoute> plan(const QString& source, const QString& target,
+                                                const ModelStore& store);
+
+    const std::vector<TranslationStep>& steps() const { return m_steps; }
+    // Marian packs of the route that are not on disk yet.
+    QStringList missingPacks(const ModelStore& store) const;
+    // Installed: the catalogue's manifest is there, or a complete pack was
+    // put into the folder by hand.
+    static bool isPackInstalled(const ModelStore& store, const QString& id);
+
+private:
+    explicit TranslationRoute(std::vector<TranslationStep> steps) : m_steps(std::move(steps)) {}
+
+    std::vector<TranslationStep> m_steps;
+};

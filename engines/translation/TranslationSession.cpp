@@ -1,0 +1,101 @@
+#include "translation/TranslationSession.h"
+
+#include "assets/ModelStore.h"
+#include "translation/ApertiumPipeline.h"
+#include "translation/ChineseScriptConverter.h"
+#include "translation/MarianModel.h"
+
+#include <algorithm>
+
+TranslationSession::TranslationSession(TranslationRoute route, ModelStore& store)
+    : m_route(std::move(route)), m_store(store)
+{}
+
+TranslationSession::~TranslationSession()
+{
+    cancel();
+}
+
+bool TranslationSession::canRequestDownloads() const
+{
+    const QStringList missing = m_route.missingPacks(m_store);
+    return std::all_of(missing.begin(), missing.end(), [this](const QString& id) {
+        return m_store.catalogue().pack(id).has_value();
+    });
+}
+
+QCoro::Task<> TranslationSession::prepareTranslation()
+{
+    for (const QString& id : m_route.missingPacks(m_store))
+        co_await m_store.install(id);
+    if (m_cancelled)
+        std::rethrow_exception(TranslationWorker::cancelledError());
+
+    std::vector<QString> folders;
+    for (const TranslationStep& step : m_route.steps()) {
+        folders.push_back(step.pack.isEmpty() ? QString() : m_store.packPath(step.pack));
+        // Kept from being replaced or removed while its files are in use.
+        if (!step.pack.isEmpty() && !m_reserved.contains(step.pack)) {
+            m_store.reserve(step.pack);
+            m_reserved << step.pack;
+        }
+    }
+    co_await m_worker.run([this, folders] { loadEngines(folders); });
+    if (m_cancelled)
+        std::rethrow_exception(TranslationWorker::cancelledError());
+}
+
+void TranslationSession::loadEngines(const std::vector<QString>& folders)
+{
+    std::vector<std::shared_ptr<TranslationEngine>> engines;
+    for (size_t i = 0; i < m_route.steps().size(); ++i) {
+        const TranslationStep& step = m_route.steps()[i];
+        switch (step.engine) {
+        case TranslationStep::Engine::Apertium:
+            engines.push_back(std::make_shared<ApertiumPipeline>(step.modes));
+            break;
+        case TranslationStep::Engine::Marian:
+            engines.push_back(std::make_shared<MarianModel>(folders[i], step.targetToken));
+            break;
+        case TranslationStep::Engine::ChineseScript:
+            engines.push_back(std::make_shared<ChineseScriptConverter>(step.configuration));
+            break;
+        }
+    }
+    std::lock_guard lock(m_enginesLock);
+    m_engines = std::move(engines);
+}
+
+QCoro::Task<QString> TranslationSession::translate(QString text)
+{
+    std::vector<std::shared_ptr<TranslationEngine>> engines;
+    {
+        std::lock_guard lock(m_enginesLock);
+        engines = m_engines;
+    }
+    QString result = std::move(text);
+    // The engines travel with the job, so that after cancel() none outlives the worker.
+    co_await m_worker.run([&result, engines = std::move(engines)] {
+        for (const auto& engine : engines)
+            result = engine->translate(result);
+    });
+    co_return result;
+}
+
+void TranslationSession::cancel()
+{
+    {
+        std::lock_guard lock(m_enginesLock);
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        for (const auto& engine : m_engines)
+            engine->interrupt();
+    }
+    m_worker.stop();
+    // The worker has let go of the engines: they end here, processes reaped.
+    m_engines.clear();
+    for (const QString& id : std::as_const(m_reserved))
+        m_store.release(id);
+    m_reserved.clear();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "translation/TranslationRoute.h"
+#include "translation/TranslationWorker.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ModelStore;
+class TranslationEngine;
+
+// The engines of one route, loaded and run on their own worker thread.
+// Made, prepared, used and cancelled from the main thread.
+class TranslationSession
+{
+public:
+    TranslationSession(TranslationRoute route, ModelStore& store);
+    ~TranslationSession();
+
+    TranslationSession(const TranslationSession&) = delete;
+    TranslationSession& operator=(const TranslationSession&) = delete;
+
+    // The catalogue has every pack the route still misses.
+    bool canRequestDownloads() const;
+    // Downloads and installs the missing packs through the model store, then
+    // loads the engines. Throws the store's or the engine's error.
+    QCoro::Task<> prepareTranslation();
+    // One sentence through every engine of the route, on the worker thread;
+    // resumes on the caller's thread.
+    QCoro::Task<QString> translate(QString text);
+    // Ends a translation under way with an error, stops the worker and
+    // releases the engines (no Apertium process outlives it). Nothing waits
+    // on the engines' own pace. Idempotent.
+    void cancel();
+
+private:
+    void loadEngines(const std::vector<QString>& folders);
+
+    const TranslationRoute m_route;
+    ModelStore& m_store;
+    TranslationWorker m_worker;
+    std::mutex m_enginesLock; // guards m_engines and m_cancelled against cancel()
+    std::vector<std::shared_ptr<TranslationEngine>> m_engines;
+    bool m_cancelled = false;
+    QStringList m_reserved;
+};

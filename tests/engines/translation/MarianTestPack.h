@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// A tiny Marian pack made on the spot: a SentencePiece model trained with
+// spm_train on a few sentences and ONNX graphs whose greedy decode copies
+// the source (make_marian_pack.py). Throws std::runtime_error on failure.
+namespace MarianTestPack {
+
+// Writes the pack into folder (created); withPast adds a decoder that takes
+// past key-values, without which the copy comes out wrong.
+void make(const QString& folder, bool withPast = false);
+// A sentence the SentencePiece model covers completely.
+inline const QString sentence = QStringLiteral("thank you for coming today");
+
+} // namespace MarianTestPack

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Writes a tiny Marian-shaped ONNX pack whose greedy decode copies the source.
+
+make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past]
+
+The vocabulary is "</s>", "<unk>", the SentencePiece pieces, then "<pad>".
+The encoder turns every source id into a one-hot row; the decoder's logits at
+position t are encoder row t, so greedy decoding returns the source ids up to
+and including "</s>". With --past, decoder_with_past_model.onnx reads the
+position from the past key-values, and decoder_model.onnx is right only for
+the first step, so the copy comes out whole only when the past is used.
+"""
+import json
+import os
+import sys
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+
+def pieces(vocab_path):
+    with open(vocab_path, encoding="utf-8") as f:
+        names = [line.split("\t")[0] for line in f if line.strip()]
+    return [p for p in names if p not in ("<unk>", "<s>", "</s>")]
+
+
+def save(graph, path):
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)])
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, path)
+
+
+def const(name, array):
+    return numpy_helper.from_array(np.array(array), name)
+
+
+def main():
+    spm_model, spm_vocab, out = sys.argv[1:4]
+    with_past = "--past" in sys.argv[4:]
+    vocab = ["</s>", "<unk>"] + pieces(spm_vocab) + ["<pad>"]
+    size = len(vocab)
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "vocab.json"), "w", encoding="utf-8") as f:
+        json.dump({piece: i for i, piece in enumerate(vocab)}, f, ensure_ascii=False)
+    with open(os.path.join(out, "config.json"), "w") as f:
+        json.dump({"decoder_start_token_id": size - 1, "vocab_size": size}, f)
+    for name in ("source.spm", "target.spm"):
+        with open(spm_model, "rb") as src, open(os.path.join(out, name), "wb") as dst:
+            dst.write(src.read())
+
+    eye = const("eye", np.eye(size, dtype=np.float32))
+    f32 = TensorProto.FLOAT
+    i64 = TensorProto.INT64
+
+    # Encoder: last_hidden_state = eye[input_ids] * attention_mask
+    save(helper.make_graph(
+        [helper.make_node("Gather", ["eye", "input_ids"], ["rows"]),
+         helper.make_node("Cast", ["attention_mask"], ["maskf"], to=f32),
+         helper.make_node("Unsqueeze", ["maskf", "two"], ["mask3"]),
+         helper.make_node("Mul", ["rows", "mask3"], ["last_hidden_state"])],
+        "encoder",
+        [helper.make_tensor_value_info("input_ids", i64, [1, "S"]),
+         helper.make_tensor_value_info("attention_mask", i64, [1, "S"])],
+        [helper.make_tensor_value_info("last_hidden_state", f32, [1, "S", size])],
+        [eye, const("two", np.array([2], dtype=np.int64))]), os.path.join(out, "encoder_model.onnx"))
+
+    # Decoder without past: logits = encoder rows [0, T) (with --past: row 0 repeated).
+    nodes = [
+        helper.make_node("Shape", ["input_ids"], ["ids_shape"]),
+        helper.make_node("Gather", ["ids_shape", "one"], ["T"], axis=0),
+        helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
+        helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
+        helper.make_node("Mul", ["mask_sumf", "zero"], ["nothing"]),
+        helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
+        helper.make_node("Unsqueeze", ["encoder_hidden_states", "one"], ["present.0.encoder.key"]),
+        helper.make_node("Unsqueeze", ["own_rows", "one"], ["present.0.decoder.key"]),
+    ]
+    if with_past:
+        nodes += [
+            helper.make_node("Slice", ["encoder_hidden_states", "zero_i", "one", "one"], ["first"]),
+            helper.make_node("Concat", ["one", "T", "vocab_size"], ["logits_shape"], axis=0),
+            helper.make_node("Expand", ["first", "logits_shape"], ["copied"]),
+        ]
+    else:
+        nodes.append(helper.make_node("Slice", ["encoder_hidden_states", "zero_i", "T", "one"], ["copied"]))
+    nodes.append(helper.make_node("Add", ["copied", "nothing"], ["logits"]))
+    constants = [eye, const("one", np.array([1], dtype=np.int64)), const("zero_i", np.array([0], dtype=np.int64)),
+                 const("zero", np.array(0, dtype=np.float32)), const("vocab_size", np.array([size], dtype=np.int64))]
+    outputs = [helper.make_tensor_value_info("logits", f32, [1, "T", size])]
+    if with_past:
+        outputs += [helper.make_tensor_value_info("present.0.decoder.key", f32, [1, 1, "T", size]),
+                    helper.make_tensor_value_info("present.0.encoder.key", f32, [1, 1, "S", size])]
+    save(helper.make_graph(
+        nodes, "decoder",
+        [helper.make_tensor_value_info("input_ids", i64, [1, "T"]),
+         helper.make_tensor_value_info("encoder_hidden_states", f32, [1, "S", size]),
+         helper.make_tensor_value_info("encoder_attention_mask", i64, [1, "S"])],
+        outputs, constants), os.path.join(out, "decoder_model.onnx"))
+
+    if not with_past:
+        return
+    # Decoder with past: position P = past length; logits = encoder row P.
+    save(helper.make_graph(
+        [helper.make_node("Shape", ["past_key_values.0.decoder.key"], ["past_shape"]),
+         helper.make_node("Gather", ["past_shape", "two"], ["P"], axis=0),
+         helper.make_node("Add", ["P", "one"], ["P1"]),
+         helper.make_node("Slice", ["past_key_values.0.encoder.key", "P", "P1", "two"], ["row"]),
+         helper.make_node("Reshape", ["row", "logits_shape"], ["copied"]),
+         helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
+         helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
+         helper.make_node("Mul", ["mask_sumf", "zero"], ["nothing"]),
+         helper.make_node("Add", ["copied", "nothing"], ["logits"]),
+         helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
+         helper.make_node("Unsqueeze", ["own_rows", "one"], ["new_key"]),
+         helper.make_node("Concat", ["past_key_values.0.decoder.key", "new_key"], ["present.0.decoder.key"], axis=2)],
+        "decoder_with_past",
+        [helper.make_tensor_value_info("input_ids", i64, [1, 1]),
+         helper.make_tensor_value_info("encoder_attention_mask", i64, [1, "S"]),
+         helper.make_tensor_value_info("past_key_values.0.decoder.key", f32, [1, 1, "P", size]),
+         helper.make_tensor_value_info("past_key_values.0.encoder.key", f32, [1, 1, "S", size])],
+        [helper.make_tensor_value_info("logits", f32, [1, 1, size]),
+         helper.make_tensor_value_info("present.0.decoder.key", f32, [1, 1, "P1", size])],
+        [eye, const("one", np.array([1], dtype=np.int64)), const("two", np.array([2], dtype=np.int64)),
+         const("zero", np.array(0, dtype=np.float32)),
+         const("logits_shape", np.array([1, 1, size], dtype=np.int64))]),
+        os.path.join(out, "decoder_with_past_model.onnx"))
+
+
+if __name__ == "__main__":
+    main()
