@@ -16,7 +16,7 @@ struct CaptionLine
     std::optional<QString> translation; // absent until a translation is written
     bool translationFailed = false;
     double startedAt = 0; // session seconds
-    QDateTime wallClock;  // local time the line was appended
+    QDateTime wallClock;  // when the line was appended (UTC; views show it in local time)
 
     bool hasTranslation() const { return translation.has_value(); }
 

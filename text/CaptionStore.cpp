@@ -36,7 +36,7 @@ void CaptionStore::append(const Sentence& sentence)
 {
     const int countBefore = lineCount();
     m_model->append({sentence.id, sentence.text, std::nullopt, false, sentence.startedAt,
-                     QDateTime::currentDateTime()});
+                     QDateTime::currentDateTimeUtc()});
     const int excess = lineCount() - maxLines;
     if (excess > 0) {
         QList<QUuid> leaving;

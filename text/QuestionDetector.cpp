@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QStringView>
 
 #include <string_view>
 
@@ -50,23 +51,11 @@ constexpr List statementEndings{u".", u"!", u"。", u"！", u"…", u";", u"；"
 constexpr List closers{u"\"", u"'", u"\u201D", u"\u2019", u")", u"）", u"》", u"」"};
 constexpr List wordEdges{u"(", u"（", u"\"", u"'", u"\u201C", u"\u2018", u",", u"，", u"、"};
 
-// Characters are compared whole, so a closer carrying a combining mark stays.
-QString stripTrailingBrackets(const QString& text)
-{
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
-    qsizetype end = bounds.size() - 1;
-    while (
-        end > 0 &&
-        isOneOf(QStringView(text).sliced(bounds[end - 1], bounds[end] - bounds[end - 1]), closers))
-        --end;
-    return text.first(bounds[end]);
-}
-
-QString trimWordEdges(const QString& word)
+QStringView trimWordEdges(QStringView word)
 {
     const QList<qsizetype> bounds = Graphemes::boundaries(word);
     const auto character = [&](qsizetype i) {
-        return QStringView(word).sliced(bounds[i], bounds[i + 1] - bounds[i]);
+        return word.sliced(bounds[i], bounds[i + 1] - bounds[i]);
     };
     qsizetype first = 0;
     qsizetype last = bounds.size() - 1;
@@ -77,24 +66,33 @@ QString trimWordEdges(const QString& word)
     return word.sliced(bounds[first], bounds[last] - bounds[first]);
 }
 
-QStringList words(const QString& text)
+// The first `count` pieces between spaces and line feeds; only the opening
+// of a sentence matters, so the rest is never split.
+QList<QStringView> firstWords(QStringView text, int count)
 {
-    QStringList pieces;
-    for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts))
-        pieces << piece.split(u'\n', Qt::SkipEmptyParts);
-    return pieces;
+    QList<QStringView> words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size() && words.size() < count; ++i) {
+        if (i < text.size() && text[i] != u' ' && text[i] != u'\n')
+            continue;
+        if (i > start)
+            words << text.sliced(start, i - start);
+        start = i + 1;
+    }
+    return words;
 }
 
-bool isImperativePrompt(const QString& text)
+bool isImperativePrompt(QStringView text)
 {
-    const QString lower = Graphemes::lowercased(text);
+    // Lower-casing never turns anything into these Chinese prefixes, so the
+    // text can be tested as it is.
     for (std::u16string_view prefix : promptPrefixes) {
-        if (lower.startsWith(QStringView(prefix)))
+        if (text.startsWith(QStringView(prefix)))
             return true;
     }
-    QStringList kept = words(lower).mid(0, 2);
-    for (QString& word : kept)
-        word = trimWordEdges(word);
+    QStringList kept;
+    for (QStringView word : firstWords(text, 2))
+        kept << trimWordEdges(Graphemes::lowercased(word)).toString();
     if (kept.isEmpty())
         return false;
     if (isOneOf(kept[0], standAloneVerbs))
@@ -102,10 +100,11 @@ bool isImperativePrompt(const QString& text)
     return kept.size() == 2 && isOneOf(kept[0], verbsWithObject) && isOneOf(kept[1], objects);
 }
 
-QString firstWord(const QString& text)
+QString firstWord(QStringView text)
 {
-    const QStringList all = words(text);
-    const QString word = Graphemes::lowercased(trimWordEdges(all.value(0)));
+    const QList<QStringView> words = firstWords(text, 1);
+    const QString word =
+        words.isEmpty() ? QString() : Graphemes::lowercased(trimWordEdges(words.first()));
     if (word.isEmpty())
         return {};
     const QList<qsizetype> bounds = Graphemes::boundaries(word);
@@ -124,11 +123,20 @@ QString firstWord(const QString& text)
 
 bool isQuestion(const QString& text)
 {
-    const QString judged = stripTrailingBrackets(Graphemes::trimmed(text));
-    if (judged.isEmpty())
+    const QString trimmed = Graphemes::trimmed(text);
+    const QList<qsizetype> bounds = Graphemes::boundaries(trimmed);
+    const auto character = [&](qsizetype i) {
+        return QStringView(trimmed).sliced(bounds[i], bounds[i + 1] - bounds[i]);
+    };
+    // Strip the closing characters, compared as whole characters so that a
+    // closer carrying a combining mark stays.
+    qsizetype end = bounds.size() - 1;
+    while (end > 0 && isOneOf(character(end - 1), closers))
+        --end;
+    if (end == 0)
         return false;
-    const QList<qsizetype> bounds = Graphemes::boundaries(judged);
-    const QStringView last = QStringView(judged).sliced(bounds[bounds.size() - 2]);
+    const QStringView judged = QStringView(trimmed).first(bounds[end]);
+    const QStringView last = character(end - 1);
     if (isOneOf(last, questionEndings))
         return true;
     if (isOneOf(last, particles) || isImperativePrompt(judged))
