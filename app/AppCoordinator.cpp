@@ -33,6 +33,21 @@ QCoro::Task<Outcome> outcomeOf(QCoro::Task<> operation)
     co_return Outcome{};
 }
 
+// A factory with no engine to give fails the way the engine would.
+QCoro::Task<> prepareRecognizer(std::shared_ptr<Transcriber> transcriber)
+{
+    if (!transcriber)
+        throw TranscriberError::notAvailableOnThisDevice();
+    co_await transcriber->prepare();
+}
+
+QCoro::Task<> prepareTranslator(std::shared_ptr<Translator> translator)
+{
+    if (!translator)
+        throw TranslatorError::notPrepared();
+    co_await translator->prepare();
+}
+
 QCoro::Task<> stopCapture(std::shared_ptr<AudioSource> capture)
 {
     co_await capture->stop();
@@ -71,6 +86,7 @@ AppCoordinator::AppCoordinator(AppSettings& settings, QObject* parent)
 AppCoordinator::~AppCoordinator()
 {
     // Waiting pumps wake up, find their session gone and end.
+    ++m_session;
     for (auto* task : {&m_eventTask, &m_tickTask, &m_translationTask})
         if (*task)
             (*task)->cancel();
@@ -162,16 +178,14 @@ QCoro::Task<> AppCoordinator::start()
     beginSession();
 
     auto transcriber = makeTranscriber();
-    std::exception_ptr failure =
-        transcriber ? (co_await outcomeOf(transcriber->prepare())).failure
-                    : std::make_exception_ptr(TranscriberError::notAvailableOnThisDevice());
+    const Outcome prepared = co_await outcomeOf(prepareRecognizer(transcriber));
     if (!isCurrent(self, session)) {
         if (transcriber)
             co_await transcriber->finish();
         co_return;
     }
-    if (failure) {
-        const QString description = errorDescription(failure);
+    if (prepared.failure) {
+        const QString description = errorDescription(prepared.failure);
         setState(State::failed(description));
         m_store->setStatusMessage(description);
         co_return;
@@ -180,48 +194,47 @@ QCoro::Task<> AppCoordinator::start()
     setState(State::preparing(preparingTranslatorMessage()));
 
     auto translator = makeTranslator();
-    failure = translator ? (co_await outcomeOf(translator->prepare())).failure
-                         : std::make_exception_ptr(TranslatorError::notPrepared());
+    const Outcome translatorPrepared = co_await outcomeOf(prepareTranslator(translator));
     if (!isCurrent(self, session)) {
         if (auto invalidatable = std::dynamic_pointer_cast<InvalidatableTranslator>(translator))
             invalidatable->invalidate();
         co_return;
     }
-    if (!failure) {
+    if (!translatorPrepared.failure) {
         m_translator = translator;
         m_usesRealTranslator = true;
         m_store->clearStatusMessage();
     } else {
         m_translator = std::make_shared<PassthroughTranslator>();
         m_usesRealTranslator = false;
-        m_store->setStatusMessage(fallbackNotice(failure));
-        Log::error(Log::translate(), "翻译引擎降级: %s", errorDescription(failure));
+        m_store->setStatusMessage(fallbackNotice(translatorPrepared.failure));
+        Log::error(Log::translate(), "翻译引擎降级: %s",
+                   errorDescription(translatorPrepared.failure));
     }
 
     startTranslationPump();
     startEventPump(transcriber);
     startTicker();
 
-    failure = (co_await outcomeOf(transcriber->start())).failure;
+    const Outcome started = co_await outcomeOf(transcriber->start());
     if (!isCurrent(self, session))
         co_return;
-    if (failure) {
-        setState(State::failed(errorDescription(failure)));
+    if (started.failure) {
+        setState(State::failed(errorDescription(started.failure)));
         co_await teardown();
         co_return;
     }
 
     auto capture = makeAudioSource();
-    failure = (co_await outcomeOf(
-                   startCapture(capture, transcriber, captureFailureHandler(session, false))))
-                  .failure;
+    const Outcome captureStarted = co_await outcomeOf(
+        startCapture(capture, transcriber, captureFailureHandler(session, false)));
     if (!isCurrent(self, session)) {
-        if (!failure)
+        if (!captureStarted.failure)
             co_await capture->stop();
         co_return;
     }
-    if (failure) {
-        const QString description = errorDescription(failure);
+    if (captureStarted.failure) {
+        const QString description = errorDescription(captureStarted.failure);
         setState(State::failed(description));
         m_store->setStatusMessage(description);
         co_await teardown();
@@ -252,18 +265,16 @@ QCoro::Task<> AppCoordinator::resume()
     const quint64 session = m_session;
 
     auto capture = makeAudioSource();
-    const std::exception_ptr failure =
-        (co_await outcomeOf(
-             startCapture(capture, m_transcriber, captureFailureHandler(session, true))))
-            .failure;
+    const Outcome captureStarted = co_await outcomeOf(
+        startCapture(capture, m_transcriber, captureFailureHandler(session, true)));
     // A stop, or another resume, may have come first.
     if (!isCurrent(self, session) || m_state.kind() != StateKind::Paused || m_capture) {
-        if (!failure)
+        if (!captureStarted.failure)
             co_await capture->stop();
         co_return;
     }
-    if (failure) {
-        setState(State::failed(errorDescription(failure)));
+    if (captureStarted.failure) {
+        setState(State::failed(errorDescription(captureStarted.failure)));
         co_return;
     }
     m_capture = capture;

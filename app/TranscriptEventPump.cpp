@@ -17,9 +17,17 @@ QCoro::Task<> run(std::shared_ptr<TranscriptEventStream> events, TaskHandle task
 TaskHandle TranscriptEventPump::start(std::shared_ptr<TranscriptEventStream> events,
                                       Handler handler)
 {
-    TaskHandle task([weak = std::weak_ptr<TranscriptEventStream>(events)] {
-        if (auto stream = weak.lock())
-            stream->finish();
+    // The recognizer's last words are usually in the stream by the time the
+    // pump is cancelled (it has just finished), while the pump's own wake-up
+    // may still be on its way: handle them here rather than drop them.
+    TaskHandle task([weak = std::weak_ptr<TranscriptEventStream>(events), handler] {
+        auto stream = weak.lock();
+        if (!stream)
+            return;
+        stream->finish();
+        while (const std::optional<TranscriptEvent> event = stream->tryNext())
+            if (!handler(*event))
+                break;
     });
     run(std::move(events), task, std::move(handler));
     return task;

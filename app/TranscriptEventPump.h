@@ -14,8 +14,8 @@ using Handler = std::function<bool(const TranscriptEvent&)>;
 
 // Consumes events on the calling thread until the stream ends, the handler
 // returns false or the task is cancelled. The pump is the stream's only
-// reader, so cancelling ends the stream too: that is what wakes the pump, and
-// events still waiting in it are not handled.
+// reader, so cancelling ends the stream: the events already in it are handled
+// at once, and nothing after.
 TaskHandle start(std::shared_ptr<TranscriptEventStream> events, Handler handler);
 
 } // namespace TranscriptEventPump
