@@ -3,7 +3,9 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
+#include <array>
 #include <memory>
 
 namespace Graphemes {
@@ -54,6 +56,32 @@ QString mapCase(QStringView text, CaseMapper mapper)
     return result;
 }
 
+// The fast path: between two BMP code points whose Grapheme_Cluster_Break is
+// Other, Control or LF there is always a boundary, so text made only of them
+// (most Latin and CJK captions) needs no break iterator.
+const std::array<bool, 0x10000>& plainUnits()
+{
+    static const std::array<bool, 0x10000> table = [] {
+        std::array<bool, 0x10000> t{};
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            t[c] = !U16_IS_SURROGATE(c) &&
+                   (kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LF);
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool isPlain(QStringView text)
+{
+    const auto& plain = plainUnits();
+    for (QChar unit : text)
+        if (!plain[unit.unicode()])
+            return false;
+    return true;
+}
+
 // White_Space holds only BMP code points, so UTF-16 units can be tested one
 // by one: a surrogate is never white space.
 bool isSpaceUnit(QChar unit)
@@ -70,6 +98,11 @@ QList<qsizetype> boundaries(QStringView text)
     result.append(0);
     if (text.isEmpty())
         return result;
+    if (isPlain(text)) {
+        for (qsizetype i = 1; i <= text.size(); ++i)
+            result.append(i);
+        return result;
+    }
     UBreakIterator* it = iteratorOver(text);
     for (int32_t p = ubrk_next(it); p != UBRK_DONE; p = ubrk_next(it))
         result.append(p);
@@ -80,6 +113,8 @@ qsizetype length(QStringView text)
 {
     if (text.isEmpty())
         return 0;
+    if (isPlain(text))
+        return text.size();
     UBreakIterator* it = iteratorOver(text);
     qsizetype count = 0;
     while (ubrk_next(it) != UBRK_DONE)
@@ -101,6 +136,8 @@ QStringView first(QStringView text)
 {
     if (text.isEmpty())
         return {};
+    if (text.size() == 1 || isPlain(text.first(2)))
+        return text.first(1);
     return text.first(ubrk_following(iteratorOver(text), 0));
 }
 
@@ -108,6 +145,8 @@ QStringView last(QStringView text)
 {
     if (text.isEmpty())
         return {};
+    if (text.size() == 1 || isPlain(text.last(2)))
+        return text.last(1);
     return text.sliced(ubrk_preceding(iteratorOver(text), int32_t(text.size())));
 }
 

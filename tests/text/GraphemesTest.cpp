@@ -1,12 +1,28 @@
 #include "text/Graphemes.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <unicode/ubrk.h>
 
 using namespace Qt::StringLiterals;
 
 class GraphemesTest : public QObject
 {
     Q_OBJECT
+
+    static QList<qsizetype> icuBoundaries(const QString& text)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* it =
+            ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
+                      int32_t(text.size()), &status);
+        QList<qsizetype> result;
+        for (int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it))
+            result.append(p);
+        ubrk_close(it);
+        return result;
+    }
 
 private slots:
     void countsUserPerceivedCharacters_data()
@@ -17,6 +33,8 @@ private slots:
         QTest::newRow("empty") << QString() << QStringList{};
         QTest::newRow("ASCII") << u"ab c"_s << QStringList{u"a"_s, u"b"_s, u" "_s, u"c"_s};
         QTest::newRow("combining mark") << u"e\u0301x"_s << QStringList{u"e\u0301"_s, u"x"_s};
+        QTest::newRow("ends with a combining mark")
+            << u"xe\u0301"_s << QStringList{u"x"_s, u"e\u0301"_s};
         QTest::newRow("emoji with skin tone")
             << u"👍🏽!"_s << QStringList{u"👍🏽"_s, u"!"_s};
         QTest::newRow("flag") << u"🇫🇷🇩🇪"_s << QStringList{u"🇫🇷"_s, u"🇩🇪"_s};
@@ -34,6 +52,28 @@ private slots:
         QCOMPARE(Graphemes::boundaries(text).size(), characters.size() + 1);
         QCOMPARE(Graphemes::first(text), characters.value(0));
         QCOMPARE(Graphemes::last(text), characters.isEmpty() ? QString() : characters.last());
+    }
+
+    // The shortcut for plain text must agree with the full segmentation
+    // wherever plain and special code points meet.
+    void agreesWithTheBreakIterator()
+    {
+        const QStringList pool{u"a"_s,      u" "_s,      u"字"_s,     u"。"_s,     u"\r"_s,
+                               u"\n"_s,     u"\u0301"_s, u"\u200D"_s, u"\u200C"_s, u"\u0600"_s,
+                               u"\u0903"_s, u"\u1100"_s, u"\uAC00"_s, u"\u11A8"_s, u"🇫"_s,
+                               u"👍"_s,      u"🏽"_s,   u"©"_s,      u"\u3099"_s, u"\u00AD"_s};
+        QRandomGenerator random(7);
+        for (int run = 0; run < 2000; ++run) {
+            QString text;
+            for (int i = random.bounded(1, 8); i > 0; --i)
+                text += pool[random.bounded(qsizetype(0), pool.size())];
+            const QList<qsizetype> expected = icuBoundaries(text);
+            QCOMPARE(Graphemes::boundaries(text), expected);
+            QCOMPARE(Graphemes::length(text), expected.size() - 1);
+            QCOMPARE(Graphemes::first(text), QStringView(text).first(expected[1]));
+            QCOMPARE(Graphemes::last(text),
+                     QStringView(text).sliced(expected[expected.size() - 2]));
+        }
     }
 
     // Properties of a character are those of its first code point.
