@@ -49,6 +49,8 @@ void QuestionDetectorTest::isQuestion_data()
     QTest::newRow("verb that needs an object, alone") << u"Tell."_qs << false;
     QTest::newRow("word edges trimmed") << u"(Describe it,"_qs << true;
     QTest::newRow("object with comma") << u"Tell me, briefly."_qs << true;
+    QTest::newRow("repeated spaces between words") << u"Tell   me more."_qs << true;
+    QTest::newRow("tab does not split words") << u"Tell\tme more."_qs << false;
     QTest::newRow("upper case prompt") << u"EXPLAIN THAT."_qs << true;
 
     // Chinese.
