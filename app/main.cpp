@@ -1,9 +1,121 @@
-#include <QCoreApplication>
+#include "app/AppCoordinator.h"
+#include "app/MenuBarView.h"
+#include "app/PanelControl.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "app/TolkaraApp.h"
+#include "app/TrayIcon.h"
+#include "audio/SystemAudioCapture.h"
+#include "permissions/Permissions.h"
+#include "permissions/SoundServerAccessCheck.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+#include "speech/SpeechService.h"
+#include "text/AppSettings.h"
+#include "translation/OnDeviceTranslator.h"
+#include "ui/CaptionPanelController.h"
+#include "ui/OnboardingWindow.h"
+#include "ui/SettingsWindow.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace {
+
+// The shell's view of the caption panel.
+class CaptionPanelControl : public PanelControl
+{
+public:
+    explicit CaptionPanelControl(CaptionPanelController& panel) : panel(panel) {}
+    bool isPanelVisible() const override { return panel.isVisible(); }
+    void showPanel() override { panel.show(); }
+    void hidePanel() override { panel.hide(); }
+    void applyPanelSettings() override { panel.applySettings(); }
+
+private:
+    CaptionPanelController& panel;
+};
+
+SessionEngineFactory deviceEngines()
+{
+    return {
+        [](const QString& locale, const QStringList& contextualStrings) {
+            return std::make_shared<SpeechAnalyzerTranscriber>(locale, contextualStrings);
+        },
+        [](const QString& source, const QString& target) {
+            return std::make_shared<OnDeviceTranslator>(source, target);
+        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
+    };
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
     QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
-    return 0;
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brisel.Tolkara"));
+    // A tray application: closing its windows only hides them.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
+        return SingleInstance::askRunningInstanceToShowPanel() ? 0 : 1;
+
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    coordinator.setEngineFactory(deviceEngines());
+    SoundServerAccessCheck audioAccess;
+    coordinator.setAudioAccessCheck(&audioAccess);
+
+    CaptionPanelController panel(*coordinator.store(), *coordinator.settings());
+    panel.setOnToggle([&coordinator] { coordinator.toggle(); });
+    coordinator.setPanelPresenter(&panel);
+    CaptionPanelControl panelControl(panel);
+
+    OnboardingWindow onboarding({
+        Permissions::hasAudioAccess,
+        Permissions::forceAudioAccessPrompt,
+        [] { return SpeechService::system().isAvailable(); },
+        [] { Permissions::open(Permissions::SettingsPage::Sound); },
+        [] { Permissions::open(Permissions::SettingsPage::ModelFolder); },
+        Permissions::relaunchApp,
+    });
+    coordinator.setOnboardingPresenter(&onboarding);
+    SettingsWindow settingsWindow(coordinator, panelControl, [] {
+        Permissions::open(Permissions::SettingsPage::ModelFolder);
+    });
+    panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
+
+    TolkaraApp shell(coordinator, panelControl, onboarding, audioAccess,
+                     Permissions::forceAudioAccessPrompt);
+    panel.setOnQuit([&shell] { shell.requestQuit(); });
+
+    MenuBarView menu(coordinator, panelControl,
+                     {[&settingsWindow] { settingsWindow.show(); },
+                      [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); }});
+    QObject::connect(&panel, &CaptionPanelController::visibleChanged, &menu,
+                     &MenuBarView::scheduleRebuild);
+    TrayIcon tray(coordinator, menu.menu());
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &shell, &TolkaraApp::requestQuit);
+    // The desktop session is ending.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                     [&shell](QSessionManager&) { shell.requestQuit(); });
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, &TolkaraApp::reopen);
+
+    QTimer::singleShot(0, &shell, [&shell, &app] { shell.launch(app.arguments()); });
+    const int status = QApplication::exec();
+
+    coordinator.setPanelPresenter(nullptr);
+    coordinator.setOnboardingPresenter(nullptr);
+    coordinator.setAudioAccessCheck(nullptr);
+    // The next instance may take the bus name only once this one has let go of it.
+    instance.release();
+    if (shell.relaunchRequested())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    return status;
 }

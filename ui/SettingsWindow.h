@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/AppSettings.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,6 @@
 #include <memory>
 
 class AppCoordinator;
-class AppSettings;
 class PanelControl;
 class QQuickView;
 

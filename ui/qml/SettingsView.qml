@@ -14,6 +14,15 @@ Page {
     font.family: "Noto Sans CJK SC"
     font.pixelSize: 13
 
+    // The position of the option whose key is value, or -1.
+    function indexIn(options, key, value) {
+        for (let i = 0; i < options.length; ++i) {
+            if (options[i][key] === value)
+                return i
+        }
+        return -1
+    }
+
     component Caption: Label {
         Layout.fillWidth: true
         font.pixelSize: 11
@@ -53,7 +62,7 @@ Page {
                     model: view.settings.displayModeOptions()
                     textRole: "label"
                     valueRole: "value"
-                    currentIndex: indexOfValue(view.settings.displayMode)
+                    currentIndex: view.indexIn(model, "value", view.settings.displayMode)
                     onActivated: view.settings.displayMode = currentValue
                 }
             }
@@ -179,7 +188,7 @@ Page {
                     model: view.settings.sourceLanguageOptions()
                     textRole: "label"
                     valueRole: "id"
-                    currentIndex: indexOfValue(view.settings.sourceLanguage)
+                    currentIndex: view.indexIn(model, "id", view.settings.sourceLanguage)
                     displayText: view.settings.sourceLanguageLabel(view.settings.sourceLanguage)
                     onActivated: view.settings.sourceLanguage = currentValue
                 }
@@ -195,7 +204,7 @@ Page {
                     model: view.settings.targetLanguageOptions()
                     textRole: "label"
                     valueRole: "id"
-                    currentIndex: indexOfValue(view.settings.targetLanguage)
+                    currentIndex: view.indexIn(model, "id", view.settings.targetLanguage)
                     displayText: view.settings.targetLanguageLabel(view.settings.targetLanguage)
                     onActivated: view.settings.targetLanguage = currentValue
                 }
