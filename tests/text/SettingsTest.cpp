@@ -4,9 +4,54 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the log writes to standard error while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        if (!m_file.open())
+            qFatal("cannot open a temporary file");
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+
+    ~StderrCapture() { restore(); }
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
 
 // Settings against real files of the per-user store, in a private
 // XDG_CONFIG_HOME so that nothing of the user's is touched.
@@ -40,6 +85,8 @@ private slots:
     {
         QVERIFY(home.isValid());
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        // The log goes to standard error, where the failure cases read it.
+        qunsetenv("JOURNAL_STREAM");
     }
 
     void usesTheStandardStoreLocation()
@@ -228,13 +275,17 @@ private slots:
         if (directory)
             QVERIFY(QDir().mkpath(path + u"/inside"_s));
 
+        StderrCapture loading;
         AppSettings settings(path);
+        QVERIFY(loading.text().contains(u"设置文件无法读取，使用默认设置: "_s + path));
         QCOMPARE(settings.fontSize(), 17.0);
         QCOMPARE(settings.displayMode(), DisplayMode::bilingual);
         QCOMPARE(contentOf(path), content);
 
+        StderrCapture writing;
         settings.setVisibleLines(4);
         const QString kept = path + u".unreadable"_s;
+        QVERIFY(writing.text().contains(u"无法读取的设置文件已另存为 "_s + kept));
         QVERIFY(QFileInfo::exists(kept));
         if (directory)
             QVERIFY(QFileInfo(kept + u"/inside"_s).isDir());
@@ -247,6 +298,25 @@ private slots:
         AppSettings reloaded(path);
         QCOMPARE(reloaded.visibleLines(), 4);
         QCOMPARE(reloaded.fontSize(), 17.0);
+    }
+
+    // A store that cannot be written still takes the value for this run and
+    // says so in the log.
+    void unwritableStoreKeepsTheValueAndLogs()
+    {
+        const QString blocker = freshFile("not a folder");
+        const QString path = blocker + u"/Tolkara.conf"_s;
+        AppSettings settings(path);
+        QSignalSpy changed(&settings, &AppSettings::fontSizeChanged);
+
+        StderrCapture writing;
+        settings.setFontSize(20);
+        const QString log = writing.text();
+        QVERIFY2(log.contains(u"设置无法保存到 "_s + path), qPrintable(log));
+        QVERIFY2(!log.contains(u"无法读取"_s), qPrintable(log));
+        QCOMPARE(settings.fontSize(), 20.0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(contentOf(blocker), "not a folder"_ba);
     }
 
     void displayModeRawValuesAndTitles_data()
