@@ -2,8 +2,6 @@
 
 #include "text/Graphemes.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -36,10 +34,10 @@ bool isOneOf(QStringView character, QStringView set)
     return character.size() == 1 && set.contains(character[0]);
 }
 
-// Characters after which no space is put and at whose end a hypothesis is
-// taken as stable.
+// join puts no space before these.
 constexpr QStringView punctuation = u"，。！？、；：,.!?;:";
 constexpr QStringView closers = u"\"'\u201D\u2019)\uFF09\u300B\u300D";
+// A hypothesis that ends in one of these ends between words.
 constexpr QStringView stableEnds = u"，。！？、；：,.!?;:'\")）》」-";
 constexpr QStringView wordQuotes = u"(（\"'";
 
@@ -163,7 +161,7 @@ QList<Sentence> Segmenter::cut(double at)
 {
     QList<Sentence> sentences;
     for (;;) {
-        const QString buffer = m_buffer;
+        const QString buffer = m_buffer; // the views below point into it
         const Characters text(buffer);
         const std::optional<qsizetype> end = sentenceEnd(text);
         if (!end) {
@@ -179,8 +177,8 @@ QList<Sentence> Segmenter::cut(double at)
         const qsizetype idx = text.offset(*end);
         QString head = Graphemes::trimmed(QStringView(buffer).first(idx));
         const QStringView rest = QStringView(buffer).sliced(idx);
-        // A one-character sentence with text after it is most likely a stray
-        // mark; it waits in the buffer for the next flush.
+        // Too short a sentence with text after it is most likely a stray mark;
+        // it waits in the buffer for the next flush.
         if (Graphemes::length(head) < m_config.minSentenceLength && !Graphemes::isBlank(rest))
             return sentences;
         m_buffer = Graphemes::trimmedStart(rest);
