@@ -1,14 +1,83 @@
 #include "assets/ModelStore.h"
 
+#include "assets/ArchiveExtractor.h"
+#include "assets/FileDownload.h"
 #include "assets/ModelStoreError.h"
+#include "assets/OffMainThread.h"
+#include "assets/PackManifest.h"
+#include "log/Log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+void makePrivateFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw ModelStoreError::writeFailed(path, QStringLiteral("无法创建文件夹"));
+    QFile::setPermissions(path, ownerOnly);
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ModelStoreError::writeFailed(path, file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// A part file belongs to one exact catalogue file: a changed entry starts over.
+QString partName(const ModelFile& file)
+{
+    const QByteArray key =
+        file.url.toEncoded() + ' ' + QByteArray::number(file.size) + ' ' + file.sha256;
+    return QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+           QStringLiteral(".part");
+}
+
+void renameOrThrow(const QString& from, const QString& to, unsigned flags = 0)
+{
+    if (renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                  QFile::encodeName(to).constData(), flags) != 0)
+        throw ModelStoreError::writeFailed(to, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void removeFolder(const QString& path)
+{
+    QDir(path).removeRecursively();
+}
+
+ModelCatalogue loadCatalogueOrEmpty()
+{
+    try {
+        return ModelCatalogue::load();
+    } catch (const ModelStoreError& error) {
+        Log::error(Log::session(), "模型清单无法读取: %s", error.description());
+        return {};
+    }
+}
+
+} // namespace
 
 ModelStore& ModelStore::shared()
 {
-    static ModelStore store(defaultRootPath(), ModelCatalogue::load());
+    static ModelStore store(defaultRootPath(), loadCatalogueOrEmpty());
     return store;
 }
 
@@ -27,7 +96,7 @@ ModelStore::~ModelStore() = default;
 
 bool ModelStore::isInstalled(const QString& id) const
 {
-    return QFile::exists(packPath(id) + QLatin1Char('/') + QLatin1String(modelManifestName));
+    return PackManifest::read(packPath(id), id).has_value();
 }
 
 QString ModelStore::packPath(const QString& id) const
@@ -37,13 +106,121 @@ QString ModelStore::packPath(const QString& id) const
 
 QStringList ModelStore::installedIds() const
 {
-    return {};
+    QStringList ids;
+    for (const QString& name : QDir(m_rootPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (isInstalled(name))
+            ids << name;
+    return ids;
 }
 
-QCoro::Task<QString> ModelStore::install(QString id, std::function<void(double)>)
+QString ModelStore::workPath(const QString& what) const
 {
-    throw ModelStoreError::unknownPack(id);
-    co_return QString();
+    return m_rootPath + QStringLiteral("/.") + what;
+}
+
+QCoro::Task<QString> ModelStore::install(QString id, std::function<void(double)> progress)
+{
+    const std::optional<ModelPack> found = m_catalogue.pack(id);
+    if (!found)
+        throw ModelStoreError::unknownPack(id);
+    const ModelPack pack = *found;
+    const QString target = packPath(id);
+    if (const auto manifest = PackManifest::read(target, id))
+        if (manifest->fingerprint == pack.fingerprint || isReserved(id))
+            co_return target;
+    if (m_installing.contains(id))
+        throw ModelStoreError::installInProgress(id);
+    m_installing.insert(id);
+    try {
+        co_await download(pack, progress);
+        co_await place(pack);
+    } catch (...) {
+        m_installing.remove(id);
+        throw;
+    }
+    m_installing.remove(id);
+    if (progress)
+        progress(1.0);
+    co_return target;
+}
+
+QCoro::Task<> ModelStore::download(const ModelPack& pack,
+                                   const std::function<void(double)>& progress)
+{
+    makePrivateFolder(m_rootPath);
+    const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
+    makePrivateFolder(partFolder);
+
+    const double total = double(std::max<qint64>(pack.downloadSize(), 1));
+    qint64 done = 0;
+    double reported = -1;
+    for (const ModelFile& file : pack.files) {
+        const QString partPath = partFolder + QLatin1Char('/') + partName(file);
+        co_await FileDownload::run(*m_network, file, partPath, [&](qint64 received) {
+            const double fraction = std::min(0.999, double(done + received) / total);
+            if (progress && fraction > reported) {
+                reported = fraction;
+                progress(fraction);
+            }
+        });
+        if (!file.sha256.isEmpty()) {
+            QByteArray actual;
+            co_await runOffMainThread([&] { actual = sha256Of(partPath); });
+            if (actual != file.sha256) {
+                QFile::remove(partPath);
+                throw ModelStoreError::checksumMismatch(file.name);
+            }
+        }
+        done += file.size;
+    }
+}
+
+QCoro::Task<> ModelStore::place(const ModelPack& pack)
+{
+    const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
+    const QString staging = workPath(QStringLiteral("staging/")) + pack.id + QLatin1Char('-') +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces);
+    makePrivateFolder(staging);
+    try {
+        if (pack.isArchive) {
+            const QString archivePath =
+                partFolder + QLatin1Char('/') + partName(pack.files.first());
+            try {
+                co_await runOffMainThread(
+                    [&] { ArchiveExtractor::extract(archivePath, staging, pack); });
+            } catch (const ModelStoreError& error) {
+                // A bad archive is fetched again next time, not unpacked again.
+                if (error.errorCase() != ModelStoreError::Case::WriteFailed)
+                    QFile::remove(archivePath);
+                throw;
+            }
+        } else {
+            for (const ModelFile& file : pack.files) {
+                const QString to = staging + QLatin1Char('/') + file.name;
+                makePrivateFolder(QFileInfo(to).absolutePath());
+                renameOrThrow(partFolder + QLatin1Char('/') + partName(file), to);
+                QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+            }
+        }
+        PackManifest::write(staging, pack);
+
+        const QString target = packPath(pack.id);
+        if (!QFileInfo::exists(target)) {
+            renameOrThrow(staging, target);
+        } else if (isReserved(pack.id)) {
+            // Reserved while downloading: the pack in use stays as it is.
+            removeFolder(staging);
+        } else {
+            renameOrThrow(staging, target, RENAME_EXCHANGE);
+            removeFolder(staging);
+        }
+    } catch (...) {
+        removeFolder(staging);
+        throw;
+    }
+    if (pack.isArchive)
+        QFile::remove(partFolder + QLatin1Char('/') + partName(pack.files.first()));
+    removeFolder(partFolder);
 }
 
 void ModelStore::reserve(const QString& id)
@@ -53,8 +230,9 @@ void ModelStore::reserve(const QString& id)
 
 void ModelStore::release(const QString& id)
 {
-    if (--m_reservations[id] <= 0)
-        m_reservations.remove(id);
+    auto found = m_reservations.find(id);
+    if (found != m_reservations.end() && --found.value() <= 0)
+        m_reservations.erase(found);
 }
 
 bool ModelStore::isReserved(const QString& id) const
@@ -66,4 +244,13 @@ void ModelStore::remove(const QString& id)
 {
     if (isReserved(id))
         throw ModelStoreError::packInUse(id);
+    const QString target = packPath(id);
+    if (!QFileInfo::exists(target))
+        return;
+    makePrivateFolder(workPath(QStringLiteral("staging")));
+    // Out of sight at once, so that no one finds a half-removed pack.
+    const QString doomed = workPath(QStringLiteral("staging/")) + id + QStringLiteral("-removed-") +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces);
+    renameOrThrow(target, doomed);
+    removeFolder(doomed);
 }

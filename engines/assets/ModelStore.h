@@ -29,6 +29,8 @@ public:
     ~ModelStore() override;
 
     const ModelCatalogue& catalogue() const { return m_catalogue; }
+    // A newer catalogue; installed packs stay until installed again.
+    void setCatalogue(ModelCatalogue catalogue) { m_catalogue = std::move(catalogue); }
     QString rootPath() const { return m_rootPath; }
 
     bool isInstalled(const QString& id) const;
@@ -50,6 +52,12 @@ public:
     void remove(const QString& id);
 
 private:
+    // <root>/.<what>: part files and staging folders, on the packs' file system
+    // so that finished work moves into place atomically.
+    QString workPath(const QString& what) const;
+    QCoro::Task<> download(const ModelPack& pack, const std::function<void(double)>& progress);
+    QCoro::Task<> place(const ModelPack& pack);
+
     QString m_rootPath;
     ModelCatalogue m_catalogue;
     QHash<QString, int> m_reservations;

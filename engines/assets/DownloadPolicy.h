@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QUrl>
+
+// Where model downloads may come from.
+namespace DownloadPolicy {
+
+inline constexpr int maxRedirects = 3;
+// Seconds without any data before a download is given up.
+inline constexpr int stallTimeoutMs = 30000;
+
+// HTTPS anywhere; plain HTTP only to 127.0.0.1 (local test servers), and
+// never as the target of a redirect.
+bool isAllowed(const QUrl& url, bool isRedirect);
+
+} // namespace DownloadPolicy

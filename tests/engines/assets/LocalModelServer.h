@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+
+// The test download server (model_server.py) on 127.0.0.1, serving a folder.
+class LocalModelServer
+{
+public:
+    explicit LocalModelServer(const QString& folder)
+    {
+        const QString script = qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
+                               QStringLiteral("/tests/engines/assets/model_server.py");
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("python3"), {script, folder});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~LocalModelServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool isRunning() const { return m_port > 0; }
+    // path: "/files/name", "/cut-once/name", ...
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+    // [path, Range header or null] of every request so far.
+    QJsonArray requests() const
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(url(QStringLiteral("/requests")))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        finished.wait(5000);
+        return QJsonDocument::fromJson(reply->readAll()).array();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};

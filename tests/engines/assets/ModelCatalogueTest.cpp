@@ -1,0 +1,173 @@
+#include "CatalogueFixtures.h"
+
+#include "assets/DownloadPolicy.h"
+#include "assets/ModelCatalogue.h"
+#include "assets/ModelStoreError.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+class ModelCatalogueTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsBothPackShapes()
+    {
+        const ModelCatalogue catalogue =
+            ModelCatalogue::fromJson(catalogueOf(archivePack + ',' + filesPack));
+        QCOMPARE(catalogue.packs().size(), 2);
+
+        const ModelPack archive = *catalogue.pack(QStringLiteral("vosk-small-en"));
+        QVERIFY(archive.isArchive);
+        QCOMPARE(archive.files.size(), 1);
+        QCOMPARE(archive.files[0].url, QUrl(QStringLiteral("https://example.org/a.zip")));
+        QCOMPARE(archive.stripComponents, 1);
+        QCOMPARE(archive.unpackedSize, 30);
+        QCOMPARE(archive.archiveType, QStringLiteral("zip"));
+
+        const ModelPack files = *catalogue.pack(QStringLiteral("opus-en-zh"));
+        QVERIFY(!files.isArchive);
+        QCOMPARE(files.files[1].name, QStringLiteral("spm/source.spm"));
+        QCOMPARE(files.files[0].sha256,
+                 QByteArray("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789"));
+        QVERIFY(files.files[1].sha256.isEmpty());
+        QCOMPARE(files.downloadSize(), 12);
+        QVERIFY(archive.fingerprint != files.fingerprint);
+
+        QCOMPARE(catalogue
+                     .find(QStringLiteral("translation"), QStringLiteral("marian"),
+                           {QStringLiteral("en"), QStringLiteral("zh")})
+                     .size(),
+                 1);
+        QVERIFY(catalogue
+                    .find(QStringLiteral("translation"), {},
+                          {QStringLiteral("zh"), QStringLiteral("en")})
+                    .isEmpty());
+        QCOMPARE(catalogue.find(QStringLiteral("speech")).size(), 1);
+        QVERIFY(!catalogue.pack(QStringLiteral("nope")));
+    }
+
+    void fingerprintFollowsEveryField()
+    {
+        const ModelPack before = ModelCatalogue::fromJson(catalogueOf(archivePack)).packs()[0];
+        const ModelPack after =
+            ModelCatalogue::fromJson(catalogueOf(archivePackWith("languages", "[\"en-GB\"]")))
+                .packs()[0];
+        QVERIFY(before.fingerprint != after.fingerprint);
+    }
+
+    void refusesMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not JSON") << QByteArray("{packs: ");
+        QTest::newRow("no packs") << QByteArray("{}");
+        QTest::newRow("pack not an object") << catalogueOf("3");
+        QTest::newRow("id climbs out") << catalogueOf(archivePackWith("id", "\"../x\""));
+        QTest::newRow("id hidden") << catalogueOf(archivePackWith("id", "\".x\""));
+        QTest::newRow("id with slash") << catalogueOf(archivePackWith("id", "\"a/b\""));
+        QTest::newRow("no kind") << catalogueOf(archivePackWith("kind", "\"\""));
+        QTest::newRow("no languages") << catalogueOf(archivePackWith("languages", "[]"));
+        QTest::newRow("language not a string") << catalogueOf(archivePackWith("languages", "[1]"));
+        QTest::newRow("ftp url") << catalogueOf(
+            archivePackWith("archive", "{\"url\": \"ftp://x/a\", \"size\": 1}"));
+        QTest::newRow("no size") << catalogueOf(
+            archivePackWith("archive", "{\"url\": \"https://x/a\"}"));
+        QTest::newRow("negative size")
+            << catalogueOf(archivePackWith("archive", "{\"url\": \"https://x/a\", \"size\": -4}"));
+        QTest::newRow("fractional size")
+            << catalogueOf(archivePackWith("archive", "{\"url\": \"https://x/a\", \"size\": 1.5}"));
+        QTest::newRow("short sha256") << catalogueOf(archivePackWith(
+            "archive", "{\"url\": \"https://x/a\", \"size\": 1, \"sha256\": \"abc\"}"));
+        QTest::newRow("unknown archive type") << catalogueOf(archivePackWith(
+            "archive", "{\"url\": \"https://x/a\", \"size\": 1, \"type\": \"rar\"}"));
+        QTest::newRow("strip too deep") << catalogueOf(archivePackWith(
+            "archive", "{\"url\": \"https://x/a\", \"size\": 1, \"stripComponents\": 99}"));
+        QTest::newRow("archive and files") << catalogueOf(
+            archivePackWith("archive", "{\"url\": \"https://x/a\", \"size\": 1}, \"files\": []"));
+        QTest::newRow("neither") << catalogueOf(
+            "{\"id\": \"a\", \"kind\": \"k\", \"engine\": \"e\", \"languages\": [\"x\"]}");
+        const QByteArray filesWith = "{\"id\": \"a\", \"kind\": \"k\", \"engine\": \"e\", "
+                                     "\"languages\": [\"x\"], \"files\": ";
+        QTest::newRow("empty files") << catalogueOf(filesWith + "[]}");
+        QTest::newRow("file name climbs out") << catalogueOf(
+            filesWith + "[{\"name\": \"../e\", \"url\": \"https://x/e\", \"size\": 1}]}");
+        QTest::newRow("file name absolute") << catalogueOf(
+            filesWith + "[{\"name\": \"/e\", \"url\": \"https://x/e\", \"size\": 1}]}");
+        QTest::newRow("file takes the manifest's name") << catalogueOf(
+            filesWith +
+            "[{\"name\": \"tolkara-manifest.json\", \"url\": \"https://x/e\", \"size\": 1}]}");
+        QTest::newRow("file twice") << catalogueOf(
+            filesWith + "[{\"name\": \"e\", \"url\": \"https://x/e\", \"size\": 1}, {\"name\": "
+                        "\"e\", \"url\": \"https://x/f\", \"size\": 1}]}");
+        QTest::newRow("id twice") << catalogueOf(archivePack + ',' + archivePack);
+    }
+
+    void refusesMalformed()
+    {
+        QFETCH(QByteArray, json);
+        try {
+            ModelCatalogue::fromJson(json);
+            QFAIL("accepted");
+        } catch (const ModelStoreError& error) {
+            QCOMPARE(error.errorCase(), ModelStoreError::Case::CatalogueInvalid);
+            QVERIFY(error.description().startsWith(QStringLiteral("模型清单无法读取：")));
+        }
+    }
+
+    void builtInCatalogueOffersTheVoskModels()
+    {
+        qunsetenv("TOLKARA_MODEL_CATALOGUE");
+        const ModelCatalogue catalogue = ModelCatalogue::load();
+        QStringList languages;
+        for (const ModelPack& pack :
+             catalogue.find(QStringLiteral("speech"), QStringLiteral("vosk"))) {
+            QCOMPARE(pack.files[0].url.scheme(), QStringLiteral("https"));
+            QVERIFY(pack.isArchive);
+            languages << pack.languages;
+        }
+        languages.sort();
+        QCOMPARE(languages, QStringList({"de-DE", "en-US", "es-ES", "fr-FR", "ja-JP", "zh-CN"}));
+    }
+
+    void environmentReplacesTheCatalogue()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(catalogueOf(filesPack));
+        file.close();
+        qputenv("TOLKARA_MODEL_CATALOGUE", QFile::encodeName(file.fileName()));
+        QCOMPARE(ModelCatalogue::load().packs().size(), 1);
+        QVERIFY(ModelCatalogue::load().pack(QStringLiteral("opus-en-zh")));
+
+        qputenv("TOLKARA_MODEL_CATALOGUE", "/nonexistent/catalogue.json");
+        QVERIFY_THROWS_EXCEPTION(ModelStoreError, ModelCatalogue::load());
+        qunsetenv("TOLKARA_MODEL_CATALOGUE");
+    }
+
+    void downloadPolicy_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<bool>("redirect");
+        QTest::newRow("https") << "https://alphacephei.com/a.zip" << true << true;
+        QTest::newRow("local test server") << "http://127.0.0.1:8080/a" << true << false;
+        QTest::newRow("plain http elsewhere") << "http://alphacephei.com/a.zip" << false << false;
+        QTest::newRow("localhost by name") << "http://localhost/a" << false << false;
+        QTest::newRow("other loopback") << "http://127.0.0.2/a" << false << false;
+        QTest::newRow("credentials") << "https://user:pw@example.org/a" << false << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false << false;
+        QTest::newRow("no host") << "https:///a" << false << false;
+    }
+
+    void downloadPolicy()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, first);
+        QFETCH(bool, redirect);
+        QCOMPARE(DownloadPolicy::isAllowed(QUrl(url), false), first);
+        QCOMPARE(DownloadPolicy::isAllowed(QUrl(url), true), redirect);
+    }
+};
+
+QTEST_GUILESS_MAIN(ModelCatalogueTest)
+#include "ModelCatalogueTest.moc"

@@ -1,0 +1,426 @@
+#include "ArchiveFixture.h"
+#include "LocalModelServer.h"
+#include "SyncWait.h"
+
+#include "assets/ModelStore.h"
+#include "assets/ModelStoreError.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using ArchiveFixture::Entry;
+Q_DECLARE_METATYPE(ArchiveFixture::Entry)
+
+namespace {
+
+QByteArray sha256(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray pseudoRandom(int size, int seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (char& c : data) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    return data;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below a folder, relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info;
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+std::optional<ModelStoreError> installError(ModelStore& store, const QString& id)
+{
+    try {
+        syncWait(store.install(id));
+    } catch (const ModelStoreError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class ModelStoreTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_served;
+    std::unique_ptr<LocalModelServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_home;
+    int m_serial = 0;
+
+    QString root() const { return m_home->path() + QStringLiteral("/models"); }
+
+    // Serves data under a fresh name and returns that name.
+    QString serve(const QByteArray& data)
+    {
+        const QString name = QStringLiteral("f%1").arg(++m_serial);
+        QFile file(m_served.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(data);
+        return name;
+    }
+
+    static QJsonObject fileEntry(const QUrl& url, qint64 size, const QByteArray& sha = {})
+    {
+        QJsonObject entry{{"url", url.toString()}, {"size", size}};
+        if (!sha.isEmpty())
+            entry["sha256"] = QString::fromLatin1(sha);
+        return entry;
+    }
+
+    static ModelCatalogue catalogueOf(const QList<QJsonObject>& packs)
+    {
+        QJsonArray array;
+        for (const QJsonObject& pack : packs)
+            array.append(pack);
+        return ModelCatalogue::fromJson(QJsonDocument(QJsonObject{{"packs", array}}).toJson());
+    }
+
+    QJsonObject archivePack(const QString& id, const QByteArray& archive,
+                            const QString& mode = "files", const QString& type = "tar.gz",
+                            int strip = 0)
+    {
+        QJsonObject entry = fileEntry(m_server->url("/" + mode + "/" + serve(archive)),
+                                      archive.size(), sha256(archive));
+        entry["type"] = type;
+        entry["stripComponents"] = strip;
+        return {{"id", id},
+                {"kind", "speech"},
+                {"engine", "vosk"},
+                {"languages", QJsonArray{"en-US"}},
+                {"archive", entry}};
+    }
+
+    // A pack of plain files: name → (served path, data).
+    QJsonObject filesPack(const QString& id,
+                          const QList<std::tuple<QString, QString, QByteArray>>& files,
+                          bool withSha = true)
+    {
+        QJsonArray entries;
+        for (const auto& [name, mode, data] : files) {
+            QJsonObject entry = fileEntry(m_server->url("/" + mode + "/" + serve(data)),
+                                          data.size(), withSha ? sha256(data) : QByteArray());
+            entry["name"] = name;
+            entries.append(entry);
+        }
+        return {{"id", id},
+                {"kind", "translation"},
+                {"engine", "marian"},
+                {"languages", QJsonArray{"en", "zh"}},
+                {"files", entries}};
+    }
+
+    void verifyNothingInstalled(ModelStore& store, const QString& id)
+    {
+        QVERIFY(!store.isInstalled(id));
+        QVERIFY(!QFileInfo::exists(store.packPath(id)));
+        const QStringList left = filesBelow(root() + "/.staging");
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<LocalModelServer>(m_served.path());
+        QVERIFY(m_server->isRunning());
+    }
+
+    void init() { m_home = std::make_unique<QTemporaryDir>(); }
+
+    void installsAnArchiveWithProgress_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("tar.gz") << QByteArray("tar.gz");
+        QTest::newRow("zip") << QByteArray("zip");
+    }
+
+    void installsAnArchiveWithProgress()
+    {
+        QFETCH(QByteArray, format);
+        const QByteArray big = pseudoRandom(3 << 20, 1);
+        const QByteArray archive = ArchiveFixture::make({{"model-1/", {}, AE_IFDIR},
+                                                         {"model-1/am/final.mdl", big},
+                                                         {"model-1/conf/model.conf", "--a=b\n"}},
+                                                        format);
+        ModelStore store(root(), catalogueOf({archivePack("m", archive, "files", format, 1)}));
+        QVERIFY(!store.isInstalled("m"));
+
+        QList<double> progress;
+        const QString path = syncWait(store.install("m", [&](double p) { progress << p; }));
+        QCOMPARE(path, root() + "/m");
+        QVERIFY(store.isInstalled("m"));
+        QCOMPARE(store.installedIds(), QStringList{"m"});
+        QCOMPARE(readFile(path + "/am/final.mdl"), big);
+        QCOMPARE(readFile(path + "/conf/model.conf"), QByteArray("--a=b\n"));
+
+        QVERIFY(progress.size() >= 2);
+        QVERIFY(progress.first() < 1.0);
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+
+        QCOMPARE(modeOf(root()), 0700);
+        QCOMPARE(modeOf(path), 0700);
+        // Nothing downloaded may be executable.
+        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY(!QFileInfo(it.next()).isExecutable());
+        QCOMPARE(filesBelow(root() + "/.partial"), QStringList());
+
+        // Installed and current: no second download.
+        const int requests = m_server->requests().size();
+        QCOMPARE(syncWait(store.install("m")), path);
+        QCOMPARE(m_server->requests().size(), requests + 1); // just this count's own request
+    }
+
+    void installsPlainFiles()
+    {
+        const QByteArray encoder = pseudoRandom(200000, 2);
+        ModelStore store(root(),
+                         catalogueOf({filesPack("opus", {{"encoder.onnx", "files", encoder},
+                                                         {"spm/source.spm", "files", "spm"}})}));
+        const QString path = syncWait(store.install("opus"));
+        QCOMPARE(readFile(path + "/encoder.onnx"), encoder);
+        QCOMPARE(readFile(path + "/spm/source.spm"), QByteArray("spm"));
+        QCOMPARE(filesBelow(path),
+                 QStringList({"encoder.onnx", "spm/source.spm", "tolkara-manifest.json"}));
+    }
+
+    void failedDownloadLeavesNothingAndRetrySucceeds_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("errorCase");
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("wrong sha256")
+            << "corrupt-once" << int(ModelStoreError::Case::ChecksumMismatch) << false;
+        QTest::newRow("cut halfway")
+            << "cut-once" << int(ModelStoreError::Case::NetworkFailed) << true;
+        QTest::newRow("404") << "status-once/404" << int(ModelStoreError::Case::HttpStatus)
+                             << false;
+        QTest::newRow("503") << "status-once/503" << int(ModelStoreError::Case::HttpStatus)
+                             << false;
+    }
+
+    void failedDownloadLeavesNothingAndRetrySucceeds()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, errorCase);
+        QFETCH(bool, resumes);
+        const QByteArray second = pseudoRandom(400000, 3);
+        // The first file downloads fine; the second one fails once.
+        ModelStore store(
+            root(),
+            catalogueOf({filesPack("p", {{"a.bin", "files", "first"}, {"b.bin", mode, second}})}));
+
+        const auto error = installError(store, "p");
+        QVERIFY(error);
+        QCOMPARE(int(error->errorCase()), errorCase);
+        verifyNothingInstalled(store, "p");
+
+        QCOMPARE(readFile(syncWait(store.install("p")) + "/b.bin"), second);
+        QVERIFY(store.isInstalled("p"));
+        const QJsonArray requests = m_server->requests();
+        const QJsonArray retry = requests[requests.size() - 2].toArray();
+        QVERIFY(retry[0].toString().contains(mode));
+        QCOMPARE(!retry[1].isNull(), resumes);
+    }
+
+    void refusesOversizeDownloads_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("announced length") << "files";
+        QTest::newRow("chunked, no length") << "chunked";
+    }
+
+    void refusesOversizeDownloads()
+    {
+        QFETCH(QString, mode);
+        const QByteArray data = pseudoRandom(100000, 4);
+        QJsonObject pack = filesPack("big", {{"a.bin", mode, data}}, false);
+        QJsonArray files = pack["files"].toArray();
+        QJsonObject file = files[0].toObject();
+        file["size"] = 50000;
+        files[0] = file;
+        pack["files"] = files;
+        ModelStore store(root(), catalogueOf({pack}));
+        const auto error = installError(store, "big");
+        QVERIFY(error);
+        QCOMPARE(error->errorCase(), ModelStoreError::Case::TooLarge);
+        verifyNothingInstalled(store, "big");
+        QVERIFY(QFileInfo(filesBelow(root() + "/.partial").value(0)).size() <= 50000);
+    }
+
+    void refusesInsecureSources_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain http elsewhere") << "http://192.0.2.1/a.bin";
+        QTest::newRow("redirect to plain http") << "REDIRECT";
+    }
+
+    void refusesInsecureSources()
+    {
+        QFETCH(QString, url);
+        if (url == "REDIRECT")
+            url = m_server->url("/redirect-http/" + serve("x")).toString();
+        ModelStore store(
+            root(),
+            catalogueOf(
+                {{{"id", "p"},
+                  {"kind", "speech"},
+                  {"engine", "vosk"},
+                  {"languages", QJsonArray{"en-US"}},
+                  {"files", QJsonArray{QJsonObject{{"name", "a"}, {"url", url}, {"size", 1}}}}}}));
+        const auto error = installError(store, "p");
+        QVERIFY(error);
+        QCOMPARE(error->errorCase(), ModelStoreError::Case::InsecureUrl);
+        verifyNothingInstalled(store, "p");
+    }
+
+    void refusesUnsafeArchives_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<int>("errorCase");
+        const int unsafe = int(ModelStoreError::Case::UnsafeArchive);
+        const Entry fine{"ok.txt", "fine"};
+        QTest::newRow("../x") << QList<Entry>{fine, {"../x", "evil"}} << unsafe;
+        QTest::newRow("a/../../x") << QList<Entry>{fine, {"a/../../x", "evil"}} << unsafe;
+        QTest::newRow("/etc/x") << QList<Entry>{fine, {"/etc/tolkara-test-x", "evil"}} << unsafe;
+        QTest::newRow("symlink") << QList<Entry>{fine, {"link", {}, AE_IFLNK, "/etc/passwd"}}
+                                 << unsafe;
+        QTest::newRow("hard link")
+            << QList<Entry>{fine, {"hard", {}, AE_IFREG, "/etc/passwd", true}} << unsafe;
+        QTest::newRow("device") << QList<Entry>{fine, {"null", {}, AE_IFCHR}} << unsafe;
+        QTest::newRow("fifo") << QList<Entry>{fine, {"pipe", {}, AE_IFIFO}} << unsafe;
+        QTest::newRow("zip bomb") << QList<Entry>{{"zeros", QByteArray(40 << 20, '\0')}}
+                                  << int(ModelStoreError::Case::ArchiveTooLarge);
+    }
+
+    void refusesUnsafeArchives()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(int, errorCase);
+        const QByteArray archive = ArchiveFixture::make(entries);
+        ModelStore store(root(), catalogueOf({archivePack("bad", archive)}));
+        const auto error = installError(store, "bad");
+        QVERIFY(error);
+        QCOMPARE(int(error->errorCase()), errorCase);
+        verifyNothingInstalled(store, "bad");
+        // Nothing anywhere but the served archive, and no bad archive kept for later.
+        QCOMPARE(filesBelow(m_home->path()), QStringList());
+        QVERIFY(!QFileInfo::exists("/etc/tolkara-test-x"));
+        QVERIFY(!QFileInfo::exists(root() + "/.staging/x"));
+    }
+
+    void reservedPackIsNeitherReplacedNorRemoved()
+    {
+        ModelStore store(root(), catalogueOf({filesPack("p", {{"a.bin", "files", "version 1"}})}));
+        const QString path = syncWait(store.install("p"));
+        store.reserve("p");
+        store.setCatalogue(catalogueOf({filesPack("p", {{"a.bin", "files", "version 2"}})}));
+
+        QCOMPARE(syncWait(store.install("p")), path);
+        QCOMPARE(readFile(path + "/a.bin"), QByteArray("version 1"));
+        QVERIFY_THROWS_EXCEPTION(ModelStoreError, store.remove("p"));
+        QVERIFY(store.isInstalled("p"));
+
+        // Counted: two reservations need two releases.
+        store.reserve("p");
+        store.release("p");
+        QVERIFY(store.isReserved("p"));
+        QVERIFY_THROWS_EXCEPTION(ModelStoreError, store.remove("p"));
+        store.release("p");
+        QVERIFY(!store.isReserved("p"));
+
+        QCOMPARE(syncWait(store.install("p")), path);
+        QCOMPARE(readFile(path + "/a.bin"), QByteArray("version 2"));
+        store.remove("p");
+        QVERIFY(!store.isInstalled("p"));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void folderWithoutManifestIsNotInstalled()
+    {
+        ModelStore store(root(), catalogueOf({filesPack("p", {{"a.bin", "files", "data"}})}));
+        QDir().mkpath(root() + "/p");
+        QFile(root() + "/p/a.bin").open(QIODevice::WriteOnly);
+        QVERIFY(!store.isInstalled("p"));
+        QCOMPARE(readFile(syncWait(store.install("p")) + "/a.bin"), QByteArray("data"));
+        QVERIFY(store.isInstalled("p"));
+    }
+
+    void fullDiskLosesNothing()
+    {
+        ModelStore store(
+            root(), catalogueOf({filesPack("p", {{"a.bin", "files", pseudoRandom(300000, 5)}})}));
+        // Writes past the limit fail as on a full disk.
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const auto error = installError(store, "p");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(error);
+        QCOMPARE(error->errorCase(), ModelStoreError::Case::WriteFailed);
+        QVERIFY(error->description().startsWith(QStringLiteral("无法写入模型文件夹")));
+        verifyNothingInstalled(store, "p");
+        QVERIFY(store.isInstalled("p") == false);
+        QVERIFY(!syncWait(store.install("p")).isEmpty());
+        QVERIFY(store.isInstalled("p"));
+    }
+
+    void unknownPackAndParallelInstall()
+    {
+        ModelStore store(
+            root(), catalogueOf({filesPack("p", {{"a.bin", "files", pseudoRandom(100000, 6)}})}));
+        const auto unknown = installError(store, "nope");
+        QVERIFY(unknown);
+        QCOMPARE(unknown->errorCase(), ModelStoreError::Case::UnknownPack);
+
+        auto first = store.install("p");
+        const auto second = installError(store, "p");
+        QVERIFY(second);
+        QCOMPARE(second->errorCase(), ModelStoreError::Case::InstallInProgress);
+        QVERIFY(!syncWait(std::move(first)).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ModelStoreTest)
+#include "ModelStoreTest.moc"

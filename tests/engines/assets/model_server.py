@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""A download server for the model store's tests, on 127.0.0.1 only.
+
+Serves the files of one folder. The first path component picks a behaviour:
+  /files/NAME             the file, with Range support
+  /cut-once/NAME          first time: announces the whole file, sends half, hangs up
+  /corrupt-once/NAME      first time: the file with its bytes flipped
+  /status-once/CODE/NAME  first time: answers CODE
+  /status/CODE            always answers CODE
+  /chunked/NAME           the file in chunked encoding, without a length
+  /redirect-http/NAME     302 to the plain-HTTP /files/NAME
+  /requests               JSON list of the requests so far: [path, Range header]
+Prints the port on the first line of standard output.
+"""
+import http.server
+import json
+import os
+import sys
+import threading
+
+folder = sys.argv[1]
+requests = []
+seen = set()
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def first_time(self, key):
+        with lock:
+            if key in seen:
+                return False
+            seen.add(key)
+            return True
+
+    def reply(self, code, body=b"", headers=()):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def do_GET(self):
+        with lock:
+            requests.append([self.path, self.headers.get("Range")])
+        parts = self.path.strip("/").split("/")
+        mode = parts[0]
+        if mode == "requests":
+            with lock:
+                return self.reply(200, json.dumps(requests).encode())
+        if mode == "status":
+            return self.reply(int(parts[1]), b"no")
+        if mode == "status-once":
+            code, name = int(parts[1]), parts[2]
+            if self.first_time(self.path):
+                return self.reply(code, b"no")
+            return self.serve(name)
+        name = parts[-1]
+        if mode == "redirect-http":
+            port = self.server.server_address[1]
+            return self.reply(302, headers=[("Location", f"http://127.0.0.1:{port}/files/{name}")])
+        if mode == "cut-once" and self.first_time(self.path):
+            data = self.read(name)
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(2)
+            self.close_connection = True
+            return
+        if mode == "corrupt-once" and self.first_time(self.path):
+            return self.reply(200, bytes(b ^ 0xFF for b in self.read(name)))
+        if mode == "chunked":
+            data = self.read(name)
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for i in range(0, len(data), 4096):
+                chunk = data[i : i + 4096]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            self.wfile.write(b"0\r\n\r\n")
+            self.close_connection = True
+            return
+        return self.serve(name)
+
+    def read(self, name):
+        with open(os.path.join(folder, os.path.basename(name)), "rb") as f:
+            return f.read()
+
+    def serve(self, name):
+        try:
+            data = self.read(name)
+        except OSError:
+            return self.reply(404, b"missing")
+        wanted = self.headers.get("Range")
+        if wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
+            start = int(wanted[6:-1])
+            if start >= len(data):
+                return self.reply(416)
+            return self.reply(206, data[start:],
+                              [("Content-Range", f"bytes {start}-{len(data) - 1}/{len(data)}")])
+        return self.reply(200, data)
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
