@@ -29,6 +29,8 @@ void OnboardingWindow::show()
     if (!view)
         makeWindow();
     refreshSpeech();
+    if (lastPosition)
+        view->setPosition(*lastPosition);
     view->show();
     view->raise();
     view->requestActivate();
@@ -54,6 +56,11 @@ void OnboardingWindow::makeWindow()
     view->setSource(viewUrl);
     for (const QQmlError& error : view->errors())
         Log::error(Log::ui(), "首次设置窗口加载失败: %s", error.toString());
+    // Shown again where it was when it was closed.
+    connect(view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            lastPosition = view->position();
+    });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         view->setPosition(area.center() - QPoint(width / 2, height / 2));

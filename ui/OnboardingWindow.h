@@ -4,9 +4,11 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQuickView;
 
@@ -71,6 +73,7 @@ private:
 
     Actions actions;
     std::unique_ptr<QQuickView> view;
+    std::optional<QPoint> lastPosition;
     bool m_audioGranted = false;
     bool m_requestedAudioAccess = false;
     bool m_speechAvailable = false;

@@ -117,6 +117,8 @@ void SettingsWindow::show()
 {
     if (!view)
         makeWindow();
+    if (lastPosition)
+        view->setPosition(*lastPosition);
     view->show();
     view->raise();
     view->requestActivate();
@@ -140,6 +142,11 @@ void SettingsWindow::makeWindow()
     for (const QQmlError& error : view->errors())
         Log::error(Log::ui(), "设置窗口加载失败: %s", error.toString());
     // Centred once; later openings keep the place the user left it at.
+    // Shown again where it was when it was closed.
+    connect(view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            lastPosition = view->position();
+    });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         view->setPosition(area.center() - QPoint(width / 2, height / 2));

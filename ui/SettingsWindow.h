@@ -3,10 +3,12 @@
 #include "text/AppSettings.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppCoordinator;
 class PanelControl;
@@ -69,5 +71,6 @@ private:
     PanelControl& panel;
     std::function<void()> m_openModelFolder;
     std::unique_ptr<QQuickView> view;
+    std::optional<QPoint> lastPosition;
     bool m_sessionActive = false;
 };

@@ -41,7 +41,7 @@ Page {
         objectName: "tabs"
         TabButton { text: "Aa  显示" }
         TabButton { text: "◍  语言" }
-        TabButton { text: "⚿  隐私" }
+        TabButton { text: "◉  隐私" }
     }
 
     StackLayout {

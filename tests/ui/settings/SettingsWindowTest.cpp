@@ -1,0 +1,312 @@
+#include "ui/SettingsWindow.h"
+#include "app/CoordinatorFixture.h"
+#include "app/PanelControl.h"
+#include "ui/CaptionPanelController.h"
+#include "ui/settings/WindowTesting.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QTest>
+
+using namespace WindowTesting;
+
+namespace {
+
+// The real caption panel behind the shell's interface, counting the pushes.
+class Panel : public PanelControl
+{
+public:
+    explicit Panel(CaptionPanelController& controller) : controller(controller) {}
+    bool isPanelVisible() const override { return controller.isVisible(); }
+    void showPanel() override { controller.show(); }
+    void hidePanel() override { controller.hide(); }
+    void applyPanelSettings() override
+    {
+        ++applied;
+        controller.applySettings();
+    }
+    int applied = 0;
+
+private:
+    CaptionPanelController& controller;
+};
+
+int settingsWindowsOnScreen()
+{
+    int count = 0;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->title() == QStringLiteral("设置") && window->isVisible())
+            ++count;
+    return count;
+}
+
+QString textOf(QQuickView* view, const char* name)
+{
+    return item(view, name)->property("text").toString();
+}
+
+} // namespace
+
+class SettingsWindowTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CoordinatorFixture> fixture;
+    std::unique_ptr<CaptionPanelController> controller;
+    std::unique_ptr<Panel> panel;
+    std::unique_ptr<SettingsWindow> settingsWindow;
+    int folderOpened = 0;
+
+    QQuickView* openWindow()
+    {
+        settingsWindow->show();
+        QQuickView* view = settingsWindow->window();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(view)); }();
+        return view;
+    }
+
+    void showTab(QQuickView* view, int index)
+    {
+        item(view, "tabs")->setProperty("currentIndex", index);
+        QTest::qWait(50);
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<CoordinatorFixture>();
+        controller = std::make_unique<CaptionPanelController>(fixture->store(), fixture->settings);
+        panel = std::make_unique<Panel>(*controller);
+        folderOpened = 0;
+        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, *panel,
+                                                          [this] { ++folderOpened; });
+    }
+
+    void cleanup()
+    {
+        settingsWindow.reset();
+        panel.reset();
+        controller.reset();
+        fixture.reset();
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("font 17") << "font" << 17.0 << "字号 17";
+        QTest::newRow("font 33.9") << "font" << 33.9 << "字号 33";
+        QTest::newRow("opacity 0.82") << "opacity" << 0.82 << "背景不透明度 82%";
+        // 0.57 × 100 is just below 57 in double arithmetic.
+        QTest::newRow("opacity 0.57") << "opacity" << 0.57 << "背景不透明度 56%";
+        QTest::newRow("opacity 1.0") << "opacity" << 1.0 << "背景不透明度 100%";
+        QTest::newRow("pace 0.5") << "pace" << 0.5 << "原文显现节奏 0.50s";
+        QTest::newRow("pace 0.35") << "pace" << 0.35 << "原文显现节奏 0.35s";
+        QTest::newRow("explanation 0.3")
+            << "explanation" << 0.3 << "最跟手，但能看到字一跳一跳地出现";
+        QTest::newRow("explanation 0.4")
+            << "explanation" << 0.4 << "推荐。基本连续，每批末尾有轻微停顿";
+        QTest::newRow("explanation 0.5")
+            << "explanation" << 0.5 << "推荐。基本连续，每批末尾有轻微停顿";
+        QTest::newRow("explanation 0.65")
+            << "explanation" << 0.65 << "更顺滑，字比对方说话晚半秒以上";
+        QTest::newRow("explanation 0.85")
+            << "explanation" << 0.85 << "更顺滑，字比对方说话晚半秒以上";
+        QTest::newRow("explanation 0.9")
+            << "explanation" << 0.9 << "最连续，也最滞后；再往上调不会更顺滑";
+        QTest::newRow("lines 3") << "lines" << 3.0 << "显示行数 3";
+    }
+
+    void labels()
+    {
+        QFETCH(QString, label);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        const QString text = label == "font"      ? SettingsWindow::fontSizeLabel(value)
+                             : label == "opacity" ? SettingsWindow::opacityLabel(value)
+                             : label == "pace"    ? SettingsWindow::revealPaceLabel(value)
+                             : label == "lines"   ? SettingsWindow::visibleLinesLabel(int(value))
+                                                  : SettingsWindow::revealPaceExplanation(value);
+        QCOMPARE(text, expected);
+    }
+
+    void windowShowsTheCurrentLabels()
+    {
+        fixture->settings.setOpacity(0.57);
+        fixture->settings.setRevealPace(0.9);
+        QQuickView* view = openWindow();
+        QCOMPARE(view->title(), QStringLiteral("设置"));
+        QCOMPARE(view->size(), QSize(460, 360));
+        QCOMPARE(textOf(view, "opacityLabel"), QStringLiteral("背景不透明度 56%"));
+        QCOMPARE(textOf(view, "fontSizeLabel"), QStringLiteral("字号 17"));
+        QCOMPARE(textOf(view, "revealPaceLabel"), QStringLiteral("原文显现节奏 0.90s"));
+        QCOMPARE(textOf(view, "revealPaceExplanation"),
+                 QStringLiteral("最连续，也最滞后；再往上调不会更顺滑"));
+        QCOMPARE(textOf(view, "shortcuts"),
+                 QStringLiteral("快捷键：Alt+Super+T 开始/暂停，Alt+Super+H 显示/隐藏字幕窗"));
+        fixture->settings.setRevealPace(0.85);
+        QCOMPARE(textOf(view, "revealPaceExplanation"),
+                 QStringLiteral("更顺滑，字比对方说话晚半秒以上"));
+    }
+
+    void openingTwiceGivesOneWindowWhereTheUserLeftIt()
+    {
+        QQuickView* view = openWindow();
+        view->setPosition(40, 50);
+        QTRY_COMPARE(view->position(), QPoint(40, 50));
+        view->close();
+        QTRY_VERIFY(!view->isVisible());
+        // Changed elsewhere (the tray menu) while the window was closed.
+        fixture->settings.setFontSize(21);
+        QCOMPARE(openWindow(), view);
+        settingsWindow->show();
+        QCOMPARE(settingsWindowsOnScreen(), 1);
+        QCOMPARE(view->position(), QPoint(40, 50));
+        QCOMPARE(textOf(view, "fontSizeLabel"), QStringLiteral("字号 21"));
+        QCOMPARE(item(view, "fontSize")->property("value").toDouble(), 21.0);
+    }
+
+    void movingTheOpacitySliderChangesThePanelAtOnce()
+    {
+        controller->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller->panel()));
+        QQuickItem* background =
+            controller->panel()->rootObject()->findChild<QQuickItem*>("captionView");
+        QVERIFY(background);
+        QQuickView* view = openWindow();
+
+        clickAt(view, item(view, "opacity"), 0.01);
+        QCOMPARE(fixture->settings.opacity(), 0.3);
+        QCOMPARE(qRound(background->property("color").value<QColor>().alphaF() * 100), 30);
+        QCOMPARE(textOf(view, "opacityLabel"), QStringLiteral("背景不透明度 30%"));
+        clickAt(view, item(view, "opacity"), 0.99);
+        QCOMPARE(fixture->settings.opacity(), 1.0);
+        QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
+        QCOMPARE(panel->applied, 2);
+    }
+
+    void slidersAndStepperStayInTheirRanges()
+    {
+        QQuickView* view = openWindow();
+        clickAt(view, item(view, "fontSize"), 0.99);
+        QCOMPARE(fixture->settings.fontSize(), 34.0);
+        clickAt(view, item(view, "fontSize"), 0.01);
+        QCOMPARE(fixture->settings.fontSize(), 12.0);
+        clickAt(view, item(view, "revealPace"), 0.857);
+        // Snapped to the 0.05 grid and stored as the exact decimal.
+        QCOMPARE(fixture->settings.revealPace(), 0.9);
+        QCOMPARE(textOf(view, "revealPaceExplanation"),
+                 QStringLiteral("最连续，也最滞后；再往上调不会更顺滑"));
+
+        fixture->settings.setVisibleLines(9);
+        click(view, item(view, "moreLines"));
+        QCOMPARE(fixture->settings.visibleLines(), 10);
+        QVERIFY(!item(view, "moreLines")->isEnabled());
+        fixture->settings.setVisibleLines(2);
+        click(view, item(view, "fewerLines"));
+        QCOMPARE(fixture->settings.visibleLines(), 1);
+        QVERIFY(!item(view, "fewerLines")->isEnabled());
+        QCOMPARE(textOf(view, "visibleLinesLabel"), QStringLiteral("显示行数 1"));
+    }
+
+    void togglesWriteAndPushThePanelSettings()
+    {
+        QQuickView* view = openWindow();
+        click(view, item(view, "clickThrough"));
+        QVERIFY(fixture->settings.clickThrough());
+        QCOMPARE(panel->applied, 1);
+        click(view, item(view, "pinQuestion"));
+        QVERIFY(!fixture->settings.pinQuestion());
+        QCOMPARE(panel->applied, 1);
+
+        showTab(view, 2);
+        click(view, item(view, "saveTranscripts"));
+        QVERIFY(fixture->settings.saveTranscripts());
+        click(view, item(view, "hideFromScreenSharing"));
+        QVERIFY(!fixture->settings.hideFromScreenSharing());
+        QCOMPARE(panel->applied, 2);
+        // A change made elsewhere shows in the window.
+        fixture->settings.setSaveTranscripts(false);
+        QVERIFY(!item(view, "saveTranscripts")->property("checked").toBool());
+    }
+
+    void pickersWriteTheSettings()
+    {
+        QQuickView* view = openWindow();
+        QCOMPARE(item(view, "displayMode")->property("currentText").toString(),
+                 QStringLiteral("双语对照"));
+        QMetaObject::invokeMethod(item(view, "displayMode"), "activated", Q_ARG(int, 1));
+        item(view, "displayMode")->setProperty("currentIndex", 1);
+        QMetaObject::invokeMethod(item(view, "displayMode"), "activated", Q_ARG(int, 1));
+        QCOMPARE(fixture->settings.displayMode(), DisplayMode::translationOnly);
+
+        showTab(view, 1);
+        QQuickItem* source = item(view, "sourceLanguage");
+        QCOMPARE(source->property("displayText").toString(), QStringLiteral("英语（美国）"));
+        source->setProperty("currentIndex", 5);
+        QMetaObject::invokeMethod(source, "activated", Q_ARG(int, 5));
+        QCOMPARE(fixture->settings.sourceLanguage(), QStringLiteral("es-ES"));
+        // A language outside the table is shown by its identifier.
+        fixture->settings.setTargetLanguage(QStringLiteral("it-IT"));
+        QCOMPARE(item(view, "targetLanguage")->property("displayText").toString(),
+                 QStringLiteral("it-IT"));
+
+        click(view, item(view, "openModelFolder"));
+        QCOMPARE(folderOpened, 1);
+    }
+
+    void languagePickersAreLockedDuringASession_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("idle") << "idle" << false;
+        QTest::newRow("preparing") << "preparing" << true;
+        QTest::newRow("running") << "running" << true;
+        QTest::newRow("paused") << "paused" << true;
+        QTest::newRow("failed") << "failed" << false;
+    }
+
+    void languagePickersAreLockedDuringASession()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, locked);
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        if (state == "preparing") {
+            fixture->engines.nextTranscriber()->prepareStep.suspend();
+            fixture->coordinator.start();
+        } else if (state == "running" || state == "paused") {
+            fixture->startRunning();
+            if (state == "paused")
+                fixture->coordinator.pause();
+        } else if (state == "failed") {
+            fixture->access.granted = false;
+            fixture->start();
+        }
+        QCOMPARE(item(view, "sourceLanguage")->isEnabled(), !locked);
+        QCOMPARE(item(view, "targetLanguage")->isEnabled(), !locked);
+        QCOMPARE(isShown(item(view, "sessionNotice")), locked);
+        if (state == "preparing")
+            fixture->transcriber()->prepareStep.succeed();
+    }
+
+    // Pictures of the three tabs for the documentation, when asked for.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        QQuickView* view = openWindow();
+        const char* names[] = {"settings-display.png", "settings-language.png",
+                               "settings-privacy.png"};
+        for (int tab = 0; tab < 3; ++tab) {
+            showTab(view, tab);
+            QVERIFY(
+                view->grabWindow().save(QDir(folder).filePath(QString::fromLatin1(names[tab]))));
+        }
+    }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "SettingsWindowTest.moc"
