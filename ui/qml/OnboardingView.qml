@@ -8,12 +8,17 @@ Pane {
 
     required property QtObject onboarding
 
-    padding: 24
+    // CJK text runs taller here than the layout was drawn for, so the
+    // column is a little tighter vertically to keep the bottom bar in view.
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 14
+    bottomPadding: 14
     font.family: "Noto Sans CJK SC"
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 18
+        spacing: 12
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -63,12 +68,11 @@ Pane {
             onActionTriggered: view.onboarding.openSpeechSettings()
         }
 
-        GroupBox {
+        Frame {
             objectName: "relaunchBox"
             Layout.fillWidth: true
             visible: !view.onboarding.audioGranted && view.onboarding.requestedAudioAccess
-            padding: 4
-            topPadding: 8
+            padding: 8
 
             ColumnLayout {
                 anchors.left: parent.left
@@ -90,6 +94,8 @@ Pane {
                 Button {
                     objectName: "relaunch"
                     text: "立即重启应用"
+                    topPadding: 4
+                    bottomPadding: 4
                     onClicked: view.onboarding.relaunch()
                 }
             }
@@ -113,6 +119,8 @@ Pane {
             Button {
                 objectName: "recheck"
                 text: "重新检测"
+                topPadding: 4
+                bottomPadding: 4
                 onClicked: view.onboarding.recheck()
             }
             Item {
@@ -122,6 +130,8 @@ Pane {
                 id: startButton
                 objectName: "start"
                 text: "开始使用"
+                topPadding: 4
+                bottomPadding: 4
                 highlighted: true
                 enabled: view.onboarding.audioGranted
                 onClicked: view.onboarding.finish()

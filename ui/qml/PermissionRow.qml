@@ -58,6 +58,8 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         visible: !row.granted
         text: row.actionLabel
+        topPadding: 4
+        bottomPadding: 4
         onClicked: row.actionTriggered()
     }
 }

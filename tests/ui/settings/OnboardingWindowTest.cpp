@@ -1,0 +1,208 @@
+#include "ui/OnboardingWindow.h"
+#include "ui/settings/WindowTesting.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QQuickView>
+#include <QTest>
+
+#include <chrono>
+
+using namespace WindowTesting;
+
+class OnboardingWindowTest : public QObject
+{
+    Q_OBJECT
+    bool granted = false;
+    bool speech = true;
+    int requests = 0;
+    int soundSettingsOpened = 0;
+    int modelFolderOpened = 0;
+    int relaunches = 0;
+    // The request ends when the test says so.
+    bool requestMayFinish = true;
+    std::unique_ptr<OnboardingWindow> onboarding;
+
+    QCoro::Task<bool> request()
+    {
+        ++requests;
+        while (!requestMayFinish)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return granted;
+    }
+
+    QQuickView* open()
+    {
+        onboarding->show();
+        QQuickView* view = onboarding->window();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(view)); }();
+        return view;
+    }
+
+    QQuickItem* row(QQuickView* view, const char* name) { return item(view, name); }
+    QString detailOf(QQuickItem* row)
+    {
+        return row->findChild<QQuickItem*>("detail")->property("text").toString();
+    }
+    bool hasButton(QQuickItem* row) { return isShown(row->findChild<QQuickItem*>("action")); }
+    QColor markOf(QQuickItem* row)
+    {
+        return row->findChild<QQuickItem*>("mark")->property("color").value<QColor>();
+    }
+
+private slots:
+    void init()
+    {
+        granted = false;
+        speech = true;
+        requests = soundSettingsOpened = modelFolderOpened = relaunches = 0;
+        requestMayFinish = true;
+        onboarding = std::make_unique<OnboardingWindow>(
+            OnboardingWindow::Actions{[this] { return granted; }, [this] { return request(); },
+                                      [this] { return speech; }, [this] { ++soundSettingsOpened; },
+                                      [this] { ++modelFolderOpened; }, [this] { ++relaunches; }});
+    }
+
+    void cleanup() { onboarding.reset(); }
+
+    void rowsShowTheirState_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<bool>("speechEngine");
+        QTest::newRow("both granted") << true << true;
+        QTest::newRow("audio missing") << false << true;
+        QTest::newRow("speech missing") << true << false;
+        QTest::newRow("both missing") << false << false;
+    }
+
+    void rowsShowTheirState()
+    {
+        QFETCH(bool, audio);
+        QFETCH(bool, speechEngine);
+        granted = audio;
+        speech = speechEngine;
+        QQuickView* view = open();
+        QCOMPARE(view->title(), QStringLiteral("开始之前"));
+        QCOMPARE(view->size(), QSize(520, 430));
+
+        QQuickItem* audioRow = row(view, "audioRow");
+        QCOMPARE(
+            detailOf(audioRow),
+            audio ? QStringLiteral("已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。")
+                  : QStringLiteral(
+                        "必需。Tolkara 通过桌面的声音服务（PulseAudio 或 "
+                        "PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。"));
+        QCOMPARE(hasButton(audioRow), !audio);
+        QCOMPARE(markOf(audioRow), audio ? QColor("#34c759") : QColor("#ff9500"));
+
+        QQuickItem* speechRow = row(view, "speechRow");
+        QCOMPARE(detailOf(speechRow),
+                 speechEngine
+                     ? QStringLiteral("本机识别无需单独授权：识别引擎在这台电脑上运行，不走网络。")
+                     : QStringLiteral(
+                           "没有可用的本机识别引擎，需要安装 Vosk 或 PocketSphinx 才能转写文字。"));
+        QCOMPARE(hasButton(speechRow), !speechEngine);
+        QCOMPARE(markOf(speechRow), speechEngine ? QColor("#34c759") : QColor("#ff9500"));
+
+        QVERIFY(!isShown(item(view, "relaunchBox")));
+        QCOMPARE(item(view, "start")->isEnabled(), audio);
+    }
+
+    void firstPressChecksAgainAndShowsTheRelaunchBoxAtOnce()
+    {
+        requestMayFinish = false;
+        QQuickView* view = open();
+        click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
+        QVERIFY(isShown(item(view, "relaunchBox")));
+        QCOMPARE(requests, 1);
+        // Granted meanwhile: the check after the request sees it.
+        granted = true;
+        requestMayFinish = true;
+        QTRY_VERIFY(onboarding->audioGranted());
+        QVERIFY(!isShown(item(view, "relaunchBox")));
+        QVERIFY(item(view, "start")->isEnabled());
+        QCOMPARE(soundSettingsOpened, 0);
+    }
+
+    void laterPressesOpenTheSoundSettings()
+    {
+        QQuickView* view = open();
+        QQuickItem* button = row(view, "audioRow")->findChild<QQuickItem*>("action");
+        click(view, button);
+        QTRY_COMPARE(requests, 1);
+        QTest::qWait(50);
+        QVERIFY(isShown(item(view, "relaunchBox")));
+        click(view, button);
+        click(view, button);
+        QCOMPARE(soundSettingsOpened, 2);
+        QCOMPARE(requests, 1);
+
+        click(view, item(view, "relaunch"));
+        QCOMPARE(relaunches, 1);
+    }
+
+    void speechButtonOpensTheModelFolder()
+    {
+        speech = false;
+        QQuickView* view = open();
+        click(view, row(view, "speechRow")->findChild<QQuickItem*>("action"));
+        QCOMPARE(modelFolderOpened, 1);
+    }
+
+    void recheckReadsTheAccessAgain()
+    {
+        QQuickView* view = open();
+        QVERIFY(!item(view, "start")->isEnabled());
+        granted = true;
+        click(view, item(view, "recheck"));
+        QVERIFY(onboarding->audioGranted());
+        QVERIFY(item(view, "start")->isEnabled());
+    }
+
+    void returnStartsOnlyWhenAccessIsGranted()
+    {
+        QQuickView* view = open();
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(view->isVisible());
+        granted = true;
+        onboarding->recheck();
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+    }
+
+    void comesBackWithItsStateAfterBeingHidden()
+    {
+        QQuickView* view = open();
+        click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
+        QTRY_COMPARE(requests, 1);
+        view->close();
+        QTRY_VERIFY(!view->isVisible());
+        // The state is not refreshed by showing the window again.
+        granted = true;
+        QCOMPARE(open(), view);
+        QVERIFY(onboarding->requestedAudioAccess());
+        QVERIFY(!onboarding->audioGranted());
+        QVERIFY(isShown(item(view, "relaunchBox")));
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        QQuickView* view = open();
+        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-missing.png")));
+        click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
+        QTRY_COMPARE(requests, 1);
+        QTest::qWait(100);
+        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-relaunch.png")));
+        granted = true;
+        onboarding->recheck();
+        QTest::qWait(100);
+        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-granted.png")));
+    }
+};
+
+QTEST_MAIN(OnboardingWindowTest)
+#include "OnboardingWindowTest.moc"
