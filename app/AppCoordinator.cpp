@@ -531,5 +531,8 @@ QCoro::Task<> AppCoordinator::handleCaptureFailure(quint64 session, QString desc
     }
     m_store->setStatusMessage(QStringLiteral("音频采集中断：") + description);
     setState(State::failed(description));
+    // A start() still awaiting this capture must not go on to running; later
+    // reports of the same breakdown would find nothing left to release.
+    m_endedSession = session;
     co_await teardown();
 }

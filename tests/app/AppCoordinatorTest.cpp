@@ -72,7 +72,10 @@ private slots:
     void toggleActsByState();
     void captureFailure_data();
     void captureFailure();
+    void captureFailureWhileItsStartIsAwaited();
     void pauseAndResumeKeepTheSession();
+    void resumeOvertakenByAnotherAction_data();
+    void resumeOvertakenByAnotherAction();
     void stopFlushesAndQueuesTheLastLine();
     void stopDoesNothingOutsideASession_data();
     void stopDoesNothingOutsideASession();
@@ -85,6 +88,7 @@ private slots:
     void stopDuringStartLeavesTheStoppedSessionAlone();
     void startAfterAResumeFailureReleasesTheOldSession_data();
     void startAfterAResumeFailureReleasesTheOldSession();
+    void sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn();
 
 private:
     QTemporaryDir m_dataHome;
@@ -305,6 +309,24 @@ void AppCoordinatorTest::captureFailure()
     QTEST(f->engines.log.filtered(engineCalls, callsBefore), "releasedAfterFailure");
 }
 
+void AppCoordinatorTest::captureFailureWhileItsStartIsAwaited()
+{
+    auto capture = f->engines.nextAudioSource();
+    capture->startStep.suspend();
+    f->coordinator.toggle();
+    QVERIFY(capture->startStep.isWaiting());
+
+    reportFromCaptureThread(*capture, restartsExhausted);
+    f->settle();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QCOMPARE(f->transcriber()->finishCalls(), 1);
+
+    capture->startStep.release();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QVERIFY(!f->store().isRunning());
+    QVERIFY(capture->isStopped());
+}
+
 void AppCoordinatorTest::pauseAndResumeKeepTheSession()
 {
     f->startRunning();
@@ -331,6 +353,37 @@ void AppCoordinatorTest::pauseAndResumeKeepTheSession()
     f->transcriber()->produce(finalized("are you?"));
     f->settle();
     QCOMPARE(f->sources(), QStringList({"Hello there.", "How are you?"}));
+}
+
+void AppCoordinatorTest::resumeOvertakenByAnotherAction_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("stop while resuming") << true << "idle";
+    QTest::newRow("second resume while resuming") << false << "running";
+}
+
+void AppCoordinatorTest::resumeOvertakenByAnotherAction()
+{
+    QFETCH(bool, stop);
+    f->startRunning();
+    f->coordinator.pause();
+    auto slow = f->engines.nextAudioSource();
+    slow->startStep.suspend();
+    f->coordinator.toggle();
+    QVERIFY(slow->startStep.isWaiting());
+
+    if (stop)
+        f->stop();
+    else
+        f->coordinator.toggle();
+    slow->startStep.release();
+
+    QTEST(f->state(), "state");
+    // The overtaken resume's capture is stopped, not left delivering audio.
+    QVERIFY(slow->isStopped());
+    if (!stop)
+        QVERIFY(!f->audioSource()->isStopped());
 }
 
 void AppCoordinatorTest::stopFlushesAndQueuesTheLastLine()
@@ -581,6 +634,34 @@ void AppCoordinatorTest::startAfterAResumeFailureReleasesTheOldSession()
     f->transcriber()->produce(finalized("New words."));
     f->settle();
     QCOMPARE(f->sources(), QStringList{"New words."});
+}
+
+void AppCoordinatorTest::sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn()
+{
+    f->startRunning();
+    auto old = f->transcriber();
+    auto oldTranslator = f->translator();
+    old->finishStep.suspend();
+    reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+    f->settle();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QVERIFY(old->finishStep.isWaiting());
+
+    // failed allows a new start while the old recognizer is still finishing.
+    f->startRunning();
+    old->produce(finalized("Old words."));
+    f->settle();
+    QVERIFY(f->sources().isEmpty());
+
+    old->finishStep.release();
+    f->settle();
+    QVERIFY(oldTranslator->isInvalidated());
+    QVERIFY(!f->translator()->isInvalidated());
+    QCOMPARE(f->state(), QStringLiteral("running"));
+    f->transcriber()->produce(finalized("New words."));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList{"New words."});
+    QCOMPARE(f->translations(), QStringList{TestTranslator::translationOf("New words.")});
 }
 
 QTEST_GUILESS_MAIN(AppCoordinatorTest)
