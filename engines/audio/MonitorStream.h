@@ -1,5 +1,74 @@
 #pragma once
 
+#include "audio/PulseConnection.h"
+#include "contracts/AudioFormat.h"
+
+#include <QString>
+
+#include <pulse/stream.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+// A record stream on the monitor of the default output, at 48 kHz mono float
+// with fragments of about 20 ms, on a main loop thread of its own (the audio
+// thread). It never moves to another source: when its monitor goes away the
+// stream breaks instead of drifting to a microphone.
 class MonitorStream
 {
+public:
+    // Run on the audio thread; none of them may close the stream.
+    struct Handlers
+    {
+        // One fragment of frames in format(); holes are left out.
+        std::function<void(const void* data, std::size_t bytes)> onData;
+        // The stream or the connection broke; reported once.
+        std::function<void(const QString& reason)> onInterrupted;
+        // The monitored output was suspended by the server, or woke up.
+        std::function<void(bool suspended)> onSuspended;
+        // The server's default output is no longer the one recorded; reported once.
+        std::function<void()> onDefaultOutputChanged;
+    };
+
+    // Connects and starts recording. Throws AudioCaptureError::audioAccessDenied
+    // when the server cannot be reached, noOutputDevice when it has no default
+    // output with a monitor, PlatformError with the server's text otherwise.
+    explicit MonitorStream(std::chrono::milliseconds timeout);
+    // Disconnects without waiting for the server; no handler runs afterwards.
+    // Never call it on the audio thread.
+    ~MonitorStream();
+    MonitorStream(const MonitorStream&) = delete;
+    MonitorStream& operator=(const MonitorStream&) = delete;
+
+    AudioFormat format() const { return m_format; }
+    QString output() const { return m_output; }
+    QString device() const { return m_device; }
+
+    // Starts reporting. What happened before is reported now, on the calling
+    // thread: a break, a change of the default output, the suspended state.
+    void arm(Handlers handlers);
+
+private:
+    static void onStateChanged(pa_stream* stream, void* self);
+    static void onReadable(pa_stream* stream, std::size_t bytes, void* self);
+    static void onSuspendedChanged(pa_stream* stream, void* self);
+    static void onServerEvent(pa_context* context, pa_subscription_event_type_t type,
+                              std::uint32_t index, void* self);
+    void interrupt(const QString& reason);
+    void reportDefaultOutputChanged();
+    void close();
+
+    std::optional<PulseConnection> m_connection;
+    pa_stream* m_stream = nullptr;
+    AudioFormat m_format;
+    QString m_output; // the sink whose monitor is recorded
+    QString m_device; // the monitor source
+    bool m_ready = false;
+    bool m_armed = false;
+    bool m_suspended = false;
+    std::optional<QString> m_interruption;
+    bool m_defaultOutputChanged = false;
+    Handlers m_handlers;
 };

@@ -1,15 +1,39 @@
 #include "audio/SoundServerProbe.h"
 
+#include "audio/AudioCaptureError.h"
+#include "audio/BackgroundCall.h"
+#include "audio/PulseConnection.h"
+
+#include <thread>
+
 namespace SoundServerProbe {
 
-SoundServerStatus check(std::chrono::milliseconds)
+SoundServerStatus check(std::chrono::milliseconds timeout)
 {
-    return {};
+    SoundServerStatus status;
+    try {
+        PulseConnection connection("Tolkara", timeout);
+        PulseConnection::Lock lock(connection);
+        status.defaultOutput = connection.defaultSinkName();
+        status.outputCount = connection.sinkCount();
+        if (!status.defaultOutput.isEmpty())
+            if (const auto sink = connection.sink(status.defaultOutput))
+                status.defaultMonitor = sink->monitor;
+        status.reachable = true;
+    } catch (const PlatformError& error) {
+        status.errorText = error.description();
+        return status;
+    }
+    if (!status.isUsable())
+        status.errorText = AudioCaptureError::noOutputDevice().description();
+    return status;
 }
 
 QCoro::Task<SoundServerStatus> checkAsync(std::chrono::milliseconds timeout)
 {
-    co_return check(timeout);
+    co_return co_await callInBackground(
+        [](std::function<void()> job) { std::thread(std::move(job)).detach(); },
+        [timeout] { return check(timeout); });
 }
 
 } // namespace SoundServerProbe

@@ -1,21 +1,85 @@
 #include "audio/SystemAudioCapture.h"
 
 #include "audio/AudioCaptureError.h"
+#include "audio/BackgroundCall.h"
 #include "audio/MonitorStream.h"
 #include "audio/PCMConverter.h"
 #include "audio/SerialQueue.h"
+#include "log/Log.h"
 
-SystemAudioCapture::SystemAudioCapture() = default;
-SystemAudioCapture::~SystemAudioCapture() = default;
+#include <algorithm>
+#include <cstring>
 
-QCoro::Task<> SystemAudioCapture::start(std::optional<AudioFormat>, BufferHandler, FailureHandler)
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto connectTimeout = 2s;
+constexpr auto watchdogPeriod = 5s;
+constexpr auto silenceThreshold = 12s;
+constexpr int maxRestartAttempts = 5;
+
+} // namespace
+
+SystemAudioCapture::SystemAudioCapture()
+    : m_controlQueue(std::make_unique<SerialQueue>("tolkara-capture"))
+{}
+
+SystemAudioCapture::~SystemAudioCapture()
 {
-    throw AudioCaptureError::audioAccessDenied();
-    co_return;
+    std::shared_ptr<MonitorStream> stream;
+    {
+        std::lock_guard lock(m_lock);
+        m_isStopping = true;
+        m_watchdog = 0;
+        stream = std::move(m_stream);
+        m_onBuffer = nullptr;
+        m_onFailure = nullptr;
+    }
+    m_controlQueue.reset();
+}
+
+QCoro::Task<> SystemAudioCapture::start(std::optional<AudioFormat> outputFormat,
+                                        BufferHandler onBuffer, FailureHandler onFailure)
+{
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_outputFormat = outputFormat;
+        m_onBuffer = std::move(onBuffer);
+        m_onFailure = std::move(onFailure);
+        m_isStopping = false;
+        m_restartAttempts = 0;
+        m_lastBufferAt = Clock::now();
+        generation = ++m_generation;
+    }
+    co_await callInBackground(
+        [this](std::function<void()> job) { m_controlQueue->post(std::move(job)); },
+        [this, generation] {
+            if (startStream(generation))
+                startWatchdog();
+        });
 }
 
 QCoro::Task<> SystemAudioCapture::stop()
 {
+    std::shared_ptr<MonitorStream> stream;
+    {
+        std::lock_guard lock(m_lock);
+        m_isStopping = true;
+        stream = std::move(m_stream);
+        m_onBuffer = nullptr;
+        m_onFailure = nullptr;
+        m_converter.reset();
+        m_converterInputFormat.reset();
+    }
+    stopWatchdog();
+    // A delivery or failure report already under way ends before stop() does.
+    {
+        std::lock_guard wait(m_callbackLock);
+    }
+    // Closing ends the audio thread; nothing waits for the server.
+    stream.reset();
     co_return;
 }
 
@@ -23,4 +87,210 @@ int SystemAudioCapture::restartAttempts() const
 {
     std::lock_guard lock(m_lock);
     return m_restartAttempts;
+}
+
+bool SystemAudioCapture::startStream(std::uint64_t generation)
+{
+    auto stream = std::make_shared<MonitorStream>(connectTimeout);
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(m_lock);
+        // A stop, or a newer start, came while connecting.
+        if (m_isStopping || generation != m_generation)
+            return false;
+        m_stream = stream;
+        id = ++m_streamCount;
+        m_streamId = id;
+        m_restartAttempts = 0;
+        m_lastBufferAt = Clock::now();
+    }
+    const AudioFormat format = stream->format();
+    stream->arm({
+        .onData = [this, format](const void* data,
+                                 std::size_t bytes) { handleAudio(format, data, bytes); },
+        .onInterrupted = [this, id](const QString& reason) { handleInterruption(id, reason); },
+        .onSuspended = [this, id](bool suspended) { handleSuspended(id, suspended); },
+        .onDefaultOutputChanged = [this, id] { followDefaultOutput(id); },
+    });
+    Log::info(Log::audio(), "系统音频采集已启动");
+    return true;
+}
+
+void SystemAudioCapture::handleAudio(const AudioFormat& format, const void* data, std::size_t bytes)
+{
+    const int frames = int(bytes / std::size_t(format.bytesPerFrame()));
+    if (frames <= 0)
+        return;
+    PcmBuffer buffer(format, frames);
+    std::memcpy(buffer.bytes().data(), data, buffer.bytes().size());
+
+    std::lock_guard delivery(m_callbackLock);
+    std::optional<PcmBuffer> converted;
+    BufferHandler onBuffer;
+    {
+        std::lock_guard lock(m_lock);
+        // Any captured audio is activity, delivered or not.
+        m_lastBufferAt = Clock::now();
+        if (!m_onBuffer)
+            return;
+        if (!m_outputFormat || *m_outputFormat == format) {
+            converted = std::move(buffer);
+        } else {
+            if (!m_converter || m_converterInputFormat != format) {
+                // Kept even when no converter can be made, so that every
+                // buffer of that format reports the failure again.
+                m_converter = PCMConverter::make(format, *m_outputFormat);
+                m_converterInputFormat = format;
+            }
+            if (!m_converter) {
+                if (m_onFailure)
+                    m_onFailure(std::make_exception_ptr(AudioCaptureError::formatUnsupported()));
+                return;
+            }
+            converted = m_converter->convert(buffer);
+        }
+        onBuffer = m_onBuffer;
+    }
+    if (converted)
+        onBuffer(*converted);
+}
+
+void SystemAudioCapture::handleInterruption(std::uint64_t stream, const QString& reason)
+{
+    std::shared_ptr<MonitorStream> broken;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_streamId != stream || !m_stream)
+            return;
+        broken = std::move(m_stream);
+    }
+    Log::error(Log::audio(), "音频流中断: %s", reason);
+    retire(std::move(broken));
+    scheduleRestart(reason);
+}
+
+void SystemAudioCapture::handleSuspended(std::uint64_t stream, bool suspended)
+{
+    std::lock_guard lock(m_lock);
+    if (m_streamId != stream)
+        return;
+    m_monitorSuspended = suspended;
+    // Silence while suspended is not a fault; count from the change.
+    m_lastBufferAt = Clock::now();
+}
+
+void SystemAudioCapture::followDefaultOutput(std::uint64_t stream)
+{
+    m_controlQueue->post([this, stream] {
+        std::shared_ptr<MonitorStream> old;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_isStopping || m_streamId != stream || !m_stream)
+                return;
+            old = std::move(m_stream);
+            generation = m_generation;
+        }
+        Log::info(Log::audio(), "默认输出已切换，改录新的默认输出");
+        old.reset();
+        try {
+            startStream(generation);
+        } catch (...) {
+            scheduleRestart(errorDescription(std::current_exception()));
+        }
+    });
+}
+
+void SystemAudioCapture::scheduleRestart(const QString& reason)
+{
+    int attempt = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_isStopping && m_restartAttempts < maxRestartAttempts) {
+            attempt = ++m_restartAttempts;
+            generation = m_generation;
+        }
+    }
+    if (attempt > 0) {
+        const double delay = std::min(attempt * 0.5, 3.0);
+        Log::info(Log::audio(), "第 %ld 次尝试重建音频采集，%fs 后", long(attempt), delay);
+        m_controlQueue->postAt(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(delay)),
+                               [this, generation] { rebuild(generation); });
+        return;
+    }
+    std::lock_guard report(m_callbackLock);
+    FailureHandler onFailure;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_isStopping)
+            return;
+        onFailure = m_onFailure;
+    }
+    if (onFailure)
+        onFailure(std::make_exception_ptr(AudioCaptureError::restartsExhausted(reason)));
+}
+
+void SystemAudioCapture::rebuild(std::uint64_t generation)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_isStopping || generation != m_generation)
+            return;
+    }
+    try {
+        startStream(generation);
+    } catch (...) {
+        scheduleRestart(errorDescription(std::current_exception()));
+    }
+}
+
+void SystemAudioCapture::startWatchdog()
+{
+    std::uint64_t watchdog = 0;
+    {
+        std::lock_guard lock(m_lock);
+        watchdog = ++m_watchdogCount;
+        m_watchdog = watchdog;
+    }
+    const auto due = Clock::now() + watchdogPeriod;
+    m_controlQueue->postAt(due, [this, watchdog, due] { watchdogTick(watchdog, due); });
+}
+
+void SystemAudioCapture::stopWatchdog()
+{
+    std::lock_guard lock(m_lock);
+    m_watchdog = 0;
+}
+
+void SystemAudioCapture::watchdogTick(std::uint64_t watchdog, Clock::time_point due)
+{
+    std::shared_ptr<MonitorStream> silent;
+    Clock::duration silence{};
+    {
+        std::lock_guard lock(m_lock);
+        if (m_watchdog != watchdog)
+            return;
+        const auto now = Clock::now();
+        silence = now - m_lastBufferAt;
+        if (!m_isStopping && m_stream && !m_monitorSuspended && silence > silenceThreshold) {
+            m_lastBufferAt = now;
+            silent = std::move(m_stream);
+        }
+    }
+    const auto next = due + watchdogPeriod;
+    m_controlQueue->postAt(next, [this, watchdog, next] { watchdogTick(watchdog, next); });
+    if (!silent)
+        return;
+    Log::info(Log::audio(), "看门狗：%lds 没有音频，重建采集（可能切换了输出设备）",
+              long(std::chrono::duration_cast<std::chrono::seconds>(silence).count()));
+    silent.reset();
+    scheduleRestart(QStringLiteral("watchdog"));
+}
+
+void SystemAudioCapture::retire(std::shared_ptr<MonitorStream> stream)
+{
+    // Handlers run on the stream's own thread, which cannot close it.
+    m_controlQueue->post([stream = std::move(stream)] {});
 }

@@ -39,11 +39,12 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::shared_ptr<MonitorStream> startStream(std::uint64_t generation);
-    void handleAudio(const void* data, std::size_t bytes);
-    void handleInterruption(const MonitorStream* stream, const QString& reason);
-    void handleSuspended(bool suspended);
-    void followDefaultOutput(const MonitorStream* stream);
+    // On the control queue; false when a stop or a newer start came first.
+    bool startStream(std::uint64_t generation);
+    void handleAudio(const AudioFormat& format, const void* data, std::size_t bytes);
+    void handleInterruption(std::uint64_t stream, const QString& reason);
+    void handleSuspended(std::uint64_t stream, bool suspended);
+    void followDefaultOutput(std::uint64_t stream);
     void scheduleRestart(const QString& reason);
     void rebuild(std::uint64_t generation);
     void startWatchdog();
@@ -55,6 +56,9 @@ private:
     // Watchdog ticks, delayed rebuilds and stream teardown run here.
     std::unique_ptr<SerialQueue> m_controlQueue;
     std::shared_ptr<MonitorStream> m_stream;
+    std::uint64_t m_streamId =
+        0; // number of m_stream, so that late reports of old ones are ignored
+    std::uint64_t m_streamCount = 0;
     std::unique_ptr<PCMConverter> m_converter;
     std::optional<AudioFormat> m_converterInputFormat;
     std::optional<AudioFormat> m_outputFormat;
@@ -68,7 +72,7 @@ private:
     std::uint64_t m_watchdogCount = 0;
     // Bumped by every start() so that work left over from an earlier run gives up.
     std::uint64_t m_generation = 0;
-    // Held while a failure is reported off the audio thread, so that stop()
-    // can wait for a report in flight.
-    std::mutex m_reportLock;
+    // Held around every handler call made outside m_lock, so that stop() can
+    // wait for one in flight. Taken before m_lock, never after.
+    std::mutex m_callbackLock;
 };

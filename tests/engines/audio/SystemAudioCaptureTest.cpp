@@ -1,0 +1,248 @@
+#include "AudioTestKit.h"
+
+#include "audio/AudioCaptureError.h"
+#include "audio/SoundServerProbe.h"
+#include "audio/SystemAudioCapture.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+
+using namespace AudioTestKit;
+using namespace std::chrono_literals;
+
+namespace {
+
+const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
+
+} // namespace
+
+// Capture against a real sound server: what is recorded, in which format,
+// from which device, and how the capture behaves when the server is gone.
+class SystemAudioCaptureTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_sentence = speak(QStringLiteral("Tell me about yourself."), QStringLiteral("sentence"));
+        m_reference = reference(m_sentence, 16000);
+        QVERIFY(m_reference.size() > 16000);
+    }
+
+    void cleanup()
+    {
+        // The next case finds a running daemon with both outputs, speakers the default.
+        if (m_disturbed)
+            restartPulseDaemon();
+        m_disturbed = false;
+    }
+
+    void capturesWhatIsPlayedNotTheMicrophone()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(
+            capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > m_reference.size(), 5000);
+        QTest::qWait(300);
+        await(capture->stop());
+
+        QCOMPARE(recorder.formats(), std::vector<AudioFormat>{recognizerFormat});
+        QVERIFY(recorder.failures().isEmpty());
+        const double correlation = alignedCorrelation(recorder.samples(), m_reference);
+        QVERIFY2(correlation > 0.99, qPrintable(QString::number(correlation)));
+    }
+
+    void deliversTheCapturedFormatWhenNoneIsWanted()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(capture->start(std::nullopt, recorder.bufferHandler(), recorder.failureHandler()));
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.bufferCount() > 0, 5000);
+        await(capture->stop());
+        QCOMPARE(recorder.formats(),
+                 (std::vector<AudioFormat>{{48000, 1, SampleType::Float32, true}}));
+    }
+
+    void followsTheDefaultOutput()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(
+            capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
+        m_disturbed = true;
+        pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")});
+        QTest::qWait(300);
+        // What still plays on the old output is no longer recorded.
+        play(m_sentence, QStringLiteral("speakers"));
+        QTest::qWait(200);
+        const std::size_t before = recorder.sampleCount();
+        QVERIFY2(before < m_reference.size() / 10, qPrintable(QString::number(before)));
+        play(m_sentence, QStringLiteral("headphones"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > before + m_reference.size(), 5000);
+        QTest::qWait(300);
+        await(capture->stop());
+
+        QVERIFY(recorder.failures().isEmpty());
+        const std::vector<float> samples = recorder.samples();
+        const double correlation = alignedCorrelation(
+            {samples.begin() + std::ptrdiff_t(before), samples.end()}, m_reference);
+        QVERIFY2(correlation > 0.99, qPrintable(QString::number(correlation)));
+    }
+
+    void neverFallsBackToTheMicrophoneWhenTheOutputGoesAway()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(capture->start(std::nullopt, recorder.bufferHandler(), recorder.failureHandler()));
+        const QString module =
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
+                .split(QLatin1Char('\n'))
+                .filter(QStringLiteral("sink_name=speakers"))
+                .value(0)
+                .section(QLatin1Char('\t'), 0, 0);
+        QVERIFY(!module.isEmpty());
+        m_disturbed = true;
+        pactl({QStringLiteral("unload-module"), module});
+        // The fake microphone sends a tone all the time: it would show at once.
+        QTest::qWait(2500);
+        const std::vector<float> samples = recorder.samples();
+        double energy = 0;
+        for (float sample : samples)
+            energy += double(sample) * sample;
+        QVERIFY2(energy < 1e-6, qPrintable(QString::number(energy)));
+        // The rebuilt capture records the new default output.
+        play(m_sentence, QStringLiteral("headphones"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > m_reference.size() * 3, 5000);
+        await(capture->stop());
+        QVERIFY(recorder.failures().isEmpty());
+    }
+
+    void reportsAnUnconvertibleFormatForEveryBuffer()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(capture->start(AudioFormat{0, 1, SampleType::Int16, true}, recorder.bufferHandler(),
+                             recorder.failureHandler()));
+        play(m_sentence);
+        await(capture->stop());
+        QCOMPARE(recorder.bufferCount(), 0);
+        const QStringList failures = recorder.failures();
+        QVERIFY2(failures.size() > 10, qPrintable(QString::number(failures.size())));
+        for (const QString& failure : failures)
+            QCOMPARE(failure, AudioCaptureError::formatUnsupported().description());
+    }
+
+    void nothingIsDeliveredAfterStop()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(
+            capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {m_sentence});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.bufferCount() > 0, 5000);
+        await(capture->stop());
+        const int delivered = recorder.bufferCount();
+        QVERIFY(player.waitForFinished(10000));
+        QCOMPARE(recorder.bufferCount(), delivered);
+    }
+
+    void startFailsWithoutAServer_data()
+    {
+        QTest::addColumn<QString>("daemon");
+        QTest::newRow("killed") << QStringLiteral("kill");
+        QTest::newRow("frozen") << QStringLiteral("pause");
+    }
+
+    void startFailsWithoutAServer()
+    {
+        m_disturbed = true;
+        QFETCH(QString, daemon);
+        pulseDaemon(daemon);
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            await(capture->start(recognizerFormat, recorder.bufferHandler(),
+                                 recorder.failureHandler()));
+            QFAIL("start succeeded");
+        } catch (const AudioCaptureError& error) {
+            QCOMPARE(error.errorCase(), AudioCaptureError::Case::AudioAccessDenied);
+        }
+        QVERIFY(timer.elapsed() < 3000);
+        await(capture->stop());
+        QVERIFY(recorder.failures().isEmpty());
+    }
+
+    void stopReturnsWhileTheServerIsFrozen()
+    {
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(
+            capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
+        m_disturbed = true;
+        pulseDaemon(QStringLiteral("pause"));
+        QElapsedTimer timer;
+        timer.start();
+        await(capture->stop());
+        capture.reset();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void probeDescribesTheServer()
+    {
+        const SoundServerStatus status = await(SoundServerProbe::checkAsync());
+        QVERIFY(status.isUsable());
+        QCOMPARE(status.defaultOutput, QStringLiteral("speakers"));
+        QCOMPARE(status.defaultMonitor, QStringLiteral("speakers.monitor"));
+        QCOMPARE(status.outputCount, 2);
+        QVERIFY(status.errorText.isEmpty());
+    }
+
+    void probeWithoutAUsableServer_data()
+    {
+        QTest::addColumn<QString>("daemon");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("killed") << QStringLiteral("kill") << false
+                                << QStringLiteral("Connection refused");
+        QTest::newRow("frozen") << QStringLiteral("pause") << false << QStringLiteral("Timeout");
+        QTest::newRow("no outputs") << QStringLiteral("unload-sinks") << true
+                                    << AudioCaptureError::noOutputDevice().description();
+    }
+
+    void probeWithoutAUsableServer()
+    {
+        QFETCH(QString, daemon);
+        QFETCH(bool, reachable);
+        m_disturbed = true;
+        QFETCH(QString, errorText);
+        if (daemon == QStringLiteral("unload-sinks"))
+            pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+        else
+            pulseDaemon(daemon);
+        QElapsedTimer timer;
+        timer.start();
+        const SoundServerStatus status = SoundServerProbe::check();
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!status.isUsable());
+        QCOMPARE(status.reachable, reachable);
+        QCOMPARE(status.errorText, errorText);
+    }
+
+private:
+    bool m_disturbed = false;
+    QString m_sentence;
+    Reference m_reference;
+};
+
+QTEST_GUILESS_MAIN(SystemAudioCaptureTest)
+#include "SystemAudioCaptureTest.moc"
