@@ -156,16 +156,19 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
     double reported = -1;
     for (const ModelFile& file : pack.files) {
         const QString partPath = partFolder + QLatin1Char('/') + partName(file);
-        co_await FileDownload::run(*m_network, file, partPath, [&](qint64 received) {
+        // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
+        FileDownload::Progress onReceived = [&](qint64 received) {
             const double fraction = std::min(0.999, double(done + received) / total);
             if (progress && fraction > reported) {
                 reported = fraction;
                 progress(fraction);
             }
-        });
+        };
+        co_await FileDownload::run(*m_network, file, partPath, std::move(onReceived));
         if (!file.sha256.isEmpty()) {
             QByteArray actual;
-            co_await runOffMainThread([&] { actual = sha256Of(partPath); });
+            auto hash = [&] { actual = sha256Of(partPath); };
+            co_await runOffMainThread(std::move(hash));
             if (actual != file.sha256) {
                 QFile::remove(partPath);
                 throw ModelStoreError::checksumMismatch(file.name);
@@ -185,9 +188,9 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
         if (pack.isArchive) {
             const QString archivePath =
                 partFolder + QLatin1Char('/') + partName(pack.files.first());
+            auto unpack = [&] { ArchiveExtractor::extract(archivePath, staging, pack); };
             try {
-                co_await runOffMainThread(
-                    [&] { ArchiveExtractor::extract(archivePath, staging, pack); });
+                co_await runOffMainThread(std::move(unpack));
             } catch (const ModelStoreError& error) {
                 // A bad archive is fetched again next time, not unpacked again.
                 if (error.errorCase() != ModelStoreError::Case::WriteFailed)

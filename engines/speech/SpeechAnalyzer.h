@@ -54,6 +54,7 @@ private:
     std::unique_ptr<SpeechEngine> m_engine; // worker thread only, after prepare
     std::shared_ptr<InputStream> m_input;
     std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
+    bool m_endSeen = false;
     std::atomic<bool> m_cancelled{false};
     WorkerThread m_worker;
 };

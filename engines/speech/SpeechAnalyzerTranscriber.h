@@ -51,6 +51,6 @@ private:
     std::optional<AudioFormat> m_analyzerFormat;
     std::unique_ptr<AudioInputSink> m_sink;
     std::optional<QString> m_reservedPack;
-    std::optional<QString> m_voskPack;
+    QString m_voskPath;
     std::atomic<double> m_installationProgress{1.0};
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "assets/ModelPack.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class ModelStore;
+class VoskLibrary;
 
 // What the machine offers for recognition: the engines that can be loaded,
 // the languages they cover and the models already installed.
@@ -38,6 +43,15 @@ public:
     // Locales with an installed model.
     QStringList installedLocales() const;
 
+    // None when libvosk.so cannot be loaded.
+    std::shared_ptr<const VoskLibrary> voskLibrary() const;
+    // The catalogue's Vosk pack for a model locale.
+    std::optional<ModelPack> voskPack(const QString& locale) const;
+    bool pocketSphinxCovers(const QString& locale) const;
+
 private:
+    QList<ModelPack> voskPacks() const;
+    QStringList offeredLocales() const;
+
     Config m_config;
 };

@@ -1,0 +1,111 @@
+#include "speech/PocketSphinxEngine.h"
+
+#include "contracts/TolkaraError.h"
+
+#include <QFile>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+QString text(const char* hypothesis)
+{
+    return hypothesis ? QString::fromUtf8(hypothesis) : QString();
+}
+
+} // namespace
+
+QByteArrayList PocketSphinxEngine::decoderArguments(const QString& modelPath)
+{
+    const QByteArray root = QFile::encodeName(modelPath);
+    return {"-hmm",  root + "/en-us",
+            "-lm",   root + "/en-us.lm.bin",
+            "-dict", root + "/cmudict-en-us.dict"};
+}
+
+bool PocketSphinxEngine::hasModel(const QString& modelPath)
+{
+    const QByteArrayList arguments = decoderArguments(modelPath);
+    for (qsizetype i = 1; i < arguments.size(); i += 2)
+        if (!QFile::exists(QFile::decodeName(arguments[i])))
+            return false;
+    return true;
+}
+
+PocketSphinxEngine::PocketSphinxEngine(const QString& modelPath)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });
+
+    QByteArrayList arguments = decoderArguments(modelPath);
+    arguments.prepend("tolkara");
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
+    if (m_config)
+        m_decoder = ps_init(m_config);
+    if (!m_decoder || ps_start_utt(m_decoder) < 0) {
+        if (m_decoder)
+            ps_free(m_decoder);
+        if (m_config)
+            cmd_ln_free_r(m_config);
+        throw PlatformError(QStringLiteral("PocketSphinx 无法加载模型「%1」。").arg(modelPath));
+    }
+}
+
+PocketSphinxEngine::~PocketSphinxEngine()
+{
+    ps_end_utt(m_decoder);
+    ps_free(m_decoder);
+    cmd_ln_free_r(m_config);
+}
+
+void PocketSphinxEngine::accept(std::span<const std::int16_t> samples,
+                                std::vector<SpeechResult>& results)
+{
+    if (samples.empty())
+        return;
+    if (ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
+        throw PlatformError(QStringLiteral("PocketSphinx 识别出错。"));
+    const bool inSpeech = ps_get_in_speech(m_decoder);
+    if (m_inSpeech && !inSpeech) {
+        endUtterance(results);
+        return;
+    }
+    m_inSpeech = inSpeech;
+    if (!inSpeech)
+        return;
+    m_sinceHypothesis += samples.size();
+    if (m_sinceHypothesis < partialInterval)
+        return;
+    m_sinceHypothesis = 0;
+    const QString partial = text(ps_get_hyp(m_decoder, nullptr));
+    if (!partial.isEmpty() && partial != m_lastPartial) {
+        m_lastPartial = partial;
+        results.push_back({partial, false});
+    }
+}
+
+void PocketSphinxEngine::finishInput(std::vector<SpeechResult>& results)
+{
+    if (m_inSpeech)
+        endUtterance(results);
+}
+
+void PocketSphinxEngine::endUtterance(std::vector<SpeechResult>& results)
+{
+    ps_end_utt(m_decoder);
+    const QString final = text(ps_get_hyp(m_decoder, nullptr));
+    if (!final.isEmpty())
+        results.push_back({final, true});
+    m_inSpeech = false;
+    m_sinceHypothesis = 0;
+    m_lastPartial.clear();
+    if (ps_start_utt(m_decoder) < 0)
+        throw PlatformError(QStringLiteral("PocketSphinx 识别出错。"));
+}

@@ -1,0 +1,73 @@
+#include "speech/VoskEngine.h"
+
+#include "contracts/TolkaraError.h"
+#include "speech/VoskResultParser.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+// Files every Kaldi model of Vosk has; checked before Vosk reads anything.
+const char* const requiredFiles[] = {"am/final.mdl", "conf/mfcc.conf"};
+
+} // namespace
+
+VoskEngine::VoskEngine(std::shared_ptr<const VoskLibrary> library, const QString& modelPath)
+    : m_library(std::move(library))
+{
+    for (const char* file : requiredFiles)
+        if (!QFile::exists(modelPath + QLatin1Char('/') + QLatin1String(file)))
+            throw PlatformError(QStringLiteral("「%1」不是 Vosk 模型（缺少 %2）。")
+                                    .arg(modelPath, QLatin1String(file)));
+    m_model = m_library->modelNew(QFile::encodeName(modelPath).constData());
+    if (!m_model)
+        throw PlatformError(QStringLiteral("Vosk 无法读取模型「%1」。").arg(modelPath));
+    m_recognizer = m_library->recognizerNew(m_model, 16000.0f);
+    if (!m_recognizer) {
+        m_library->modelFree(m_model);
+        throw PlatformError(QStringLiteral("Vosk 无法用模型「%1」创建识别器。").arg(modelPath));
+    }
+}
+
+VoskEngine::~VoskEngine()
+{
+    m_library->recognizerFree(m_recognizer);
+    m_library->modelFree(m_model);
+}
+
+void VoskEngine::accept(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results)
+{
+    const int length = int(std::min<std::size_t>(samples.size(), std::numeric_limits<int>::max()));
+    const int status = m_library->acceptWaveformS(
+        m_recognizer, reinterpret_cast<const short*>(samples.data()), length);
+    if (status < 0)
+        throw PlatformError(QStringLiteral("Vosk 识别出错。"));
+    if (status == 1)
+        addFinal(m_library->result(m_recognizer), results);
+    else
+        addPartial(results);
+}
+
+void VoskEngine::finishInput(std::vector<SpeechResult>& results)
+{
+    addFinal(m_library->finalResult(m_recognizer), results);
+}
+
+void VoskEngine::addPartial(std::vector<SpeechResult>& results)
+{
+    auto partial = VoskResultParser::partial(m_library->partialResult(m_recognizer));
+    // Vosk repeats its hypothesis after every block; only a change is news.
+    if (partial && partial->text != m_lastPartial) {
+        m_lastPartial = partial->text;
+        results.push_back(std::move(*partial));
+    }
+}
+
+void VoskEngine::addFinal(const char* json, std::vector<SpeechResult>& results)
+{
+    m_lastPartial.clear();
+    if (auto final = VoskResultParser::final(json))
+        results.push_back(std::move(*final));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "speech/SpeechEngine.h"
+#include "speech/VoskLibrary.h"
+
+#include <QString>
+
+#include <memory>
+
+// Vosk with one model folder from the model store.
+class VoskEngine : public SpeechEngine
+{
+public:
+    // Loads the model; throws PlatformError when the folder is no Vosk model.
+    VoskEngine(std::shared_ptr<const VoskLibrary> library, const QString& modelPath);
+    ~VoskEngine() override;
+
+    QString name() const override { return QStringLiteral("vosk"); }
+    void accept(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results) override;
+    void finishInput(std::vector<SpeechResult>& results) override;
+
+private:
+    void addPartial(std::vector<SpeechResult>& results);
+    void addFinal(const char* json, std::vector<SpeechResult>& results);
+
+    std::shared_ptr<const VoskLibrary> m_library;
+    VoskModel* m_model = nullptr;
+    VoskRecognizer* m_recognizer = nullptr;
+    QString m_lastPartial;
+};
