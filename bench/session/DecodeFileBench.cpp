@@ -1,0 +1,116 @@
+// PocketSphinx alone: decodes a 16 kHz mono 16-bit WAV file with the
+// application's PocketSphinx engine and model, in the 20 ms pieces the
+// capture delivers, and prints the CPU time the decoding took.
+//
+//   bench_session_decode_file speech-16k.wav
+
+#include "speech/PocketSphinxEngine.h"
+#include "speech/SpeechService.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <span>
+#include <vector>
+
+namespace {
+
+// 20 ms at 16 kHz, as the capture hands the recognizer its audio.
+constexpr std::size_t pieceFrames = 320;
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The samples of a canonical PCM WAV file in 16 kHz mono 16-bit; empty with
+// a message on anything else.
+std::vector<std::int16_t> readWav(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
+        std::fprintf(stderr, "%s is not a WAV file\n", qPrintable(path));
+        return {};
+    }
+    bool formatOk = false;
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size()) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const char* body = bytes.constData() + at + 8;
+        if (at + 8 + size > bytes.size())
+            break;
+        if (id == "fmt " && size >= 16) {
+            formatOk = qFromLittleEndian<quint16>(body) == 1 &&
+                       qFromLittleEndian<quint16>(body + 2) == 1 &&
+                       qFromLittleEndian<quint32>(body + 4) == 16000 &&
+                       qFromLittleEndian<quint16>(body + 14) == 16;
+        } else if (id == "data") {
+            if (!formatOk)
+                break;
+            std::vector<std::int16_t> samples(std::size_t(size / 2));
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = qFromLittleEndian<qint16>(body + 2 * i);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    std::fprintf(stderr, "%s is not 16 kHz mono 16-bit PCM\n", qPrintable(path));
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_session_decode_file speech-16k.wav\n");
+        return 2;
+    }
+    const std::vector<std::int16_t> samples = readWav(QString::fromLocal8Bit(argv[1]));
+    if (samples.empty())
+        return 1;
+
+    const double loadStart = processCpuSeconds();
+    PocketSphinxEngine engine(SpeechService::system().config().pocketSphinxModelPath);
+    const double loaded = processCpuSeconds();
+
+    std::vector<SpeechResult> results;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < samples.size(); at += pieceFrames) {
+        const std::size_t count = std::min(pieceFrames, samples.size() - at);
+        engine.accept(std::span(samples).subspan(at, count), results);
+    }
+    engine.finishInput(results);
+    const double decoded = processCpuSeconds();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    int finals = 0;
+    for (const SpeechResult& result : results) {
+        if (result.isFinal) {
+            ++finals;
+            std::fprintf(stderr, "final: %s\n", qPrintable(result.text));
+        }
+    }
+    const double audio = double(samples.size()) / 16000.0;
+    std::printf("audio_seconds %.2f\n", audio);
+    std::printf("load_cpu_seconds %.3f\n", loaded - loadStart);
+    std::printf("decode_cpu_seconds %.3f\n", decoded - loaded);
+    std::printf("decode_wall_seconds %.3f\n", wall);
+    std::printf("partial_results %zu\n", results.size() - std::size_t(finals));
+    std::printf("final_results %d\n", finals);
+    return 0;
+}
