@@ -5,6 +5,7 @@
 #include "text/CaptionStore.h"
 #include "ui/PanelActions.h"
 #include "ui/QmlTypes.h"
+#include "ui/SettingsFileCheck.h"
 #include "ui/X11PanelState.h"
 
 #include <QGuiApplication>
@@ -23,13 +24,24 @@ CaptionPanelController::CaptionPanelController(CaptionStore& store, AppSettings&
                                                QObject* parent)
     : QObject(parent), store(store), settings(settings),
       frameStore(std::make_unique<QSettings>(settings.fileName(), QSettings::NativeFormat)),
+      frameFileReadable(SettingsFileCheck::isReadable(settings.fileName())),
       actions(new PanelActions(this))
 {
     connect(&settings, &AppSettings::clickThroughChanged, this,
             &CaptionPanelController::applySettings);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (view)
+            saveFrame();
+        frameStore->sync();
+    });
 }
 
-CaptionPanelController::~CaptionPanelController() = default;
+CaptionPanelController::~CaptionPanelController()
+{
+    // The window system may not have confirmed the last move yet.
+    if (view)
+        saveFrame();
+}
 
 void CaptionPanelController::show()
 {
@@ -138,7 +150,8 @@ void CaptionPanelController::makePanel()
 
 QRect CaptionPanelController::restoredFrame() const
 {
-    const QRect saved = frameStore->value(frameKey).toRect();
+    // Like the settings, nothing is taken from a file that cannot be read.
+    const QRect saved = frameFileReadable ? frameStore->value(frameKey).toRect() : QRect();
     // A frame narrower than the minimum is not worth keeping.
     if (saved.isValid() && saved.width() >= minimumSize.width())
         return saved;
@@ -147,6 +160,14 @@ QRect CaptionPanelController::restoredFrame() const
 
 void CaptionPanelController::saveFrame()
 {
+    // An unreadable settings file is set aside by the settings on their first
+    // write; writing the frame into it first would overwrite what it held.
+    if (!frameFileReadable) {
+        frameFileReadable = SettingsFileCheck::isReadable(settings.fileName());
+        if (!frameFileReadable)
+            return;
+        frameStore = std::make_unique<QSettings>(settings.fileName(), QSettings::NativeFormat);
+    }
     if (view->geometry() != frameStore->value(frameKey).toRect())
         frameStore->setValue(frameKey, view->geometry());
 }

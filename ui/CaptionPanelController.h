@@ -75,6 +75,7 @@ private:
     CaptionStore& store;
     AppSettings& settings;
     std::unique_ptr<QSettings> frameStore;
+    bool frameFileReadable;
     PanelActions* actions;
     std::unique_ptr<QQuickView> view;
 };

@@ -2,7 +2,6 @@
 
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
-#include "text/DisplayMode.h"
 #include "text/StreamingText.h"
 #include "ui/PanelActions.h"
 
@@ -18,8 +17,6 @@ void QmlTypes::registerAll()
         qml_register_types_Tolkara();
         const char* uri = "Tolkara";
         qmlRegisterType<StreamingText>(uri, 1, 0, "StreamingText");
-        qmlRegisterUncreatableMetaObject(DisplayMode::staticMetaObject, uri, 1, 0, "DisplayMode",
-                                         QStringLiteral("DisplayMode is an enumeration"));
         qmlRegisterUncreatableType<CaptionStore>(uri, 1, 0, "CaptionStore",
                                                  QStringLiteral("The coordinator owns the store"));
         qmlRegisterUncreatableType<AppSettings>(uri, 1, 0, "AppSettings",

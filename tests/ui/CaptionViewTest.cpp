@@ -1,30 +1,646 @@
 #include "PanelFixture.h"
 
+#include "text/DisplayMode.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QQuickWindow>
+#include <QPointer>
+#include <QQuickView>
 #include <QTest>
 
-// What the caption panel shows for the store's lines and the display settings.
+namespace {
+
+const QColor white(255, 255, 255);
+const QColor green(0x30, 0xd1, 0x58);
+const QColor yellow(0xff, 0xd6, 0x0a);
+const QColor orange(0xff, 0x9f, 0x0a);
+const QColor secondaryLabel(235, 235, 245);
+
+QString textOf(const QQuickItem* item)
+{
+    return item->property("text").toString();
+}
+QFont fontOf(const QQuickItem* item)
+{
+    return item->property("font").value<QFont>();
+}
+
+QStringList texts(const QList<QQuickItem*>& items)
+{
+    QStringList result;
+    for (const QQuickItem* item : items)
+        result << textOf(item);
+    return result;
+}
+
+// The item lies inside the caption area's visible part, bottom edge included.
+bool bottomInView(PanelFixture& f, const QQuickItem* item)
+{
+    const QRect area = PanelFixture::frameOf(f.item(QStringLiteral("captionArea")));
+    const QRect frame = PanelFixture::frameOf(item);
+    return frame.bottom() <= area.bottom() && frame.bottom() > area.top();
+}
+
+} // namespace
+
+// What the caption panel shows for the store's lines and the display settings,
+// checked on the drawn pixels where colours matter.
 class CaptionViewTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void smoke();
+    void displayModes_data();
+    void displayModes();
+    void markupIsShownAsText();
+    void visibleLines_data();
+    void visibleLines();
+    void pendingTailIsRevealedOverTime();
+    void translationOnlyHasNoTail();
+    void statusLineIsYellow();
+    void header_data();
+    void header();
+    void buttonsCallTheirActions();
+    void memoButtonSwapsCaptionsForMemo();
+    void pinnedBar_data();
+    void pinnedBar();
+    void memo_data();
+    void memo();
+    void emptyMemo();
+    void fontSizes_data();
+    void fontSizes();
+    void cardFillFollowsOpacity_data();
+    void cardFillFollowsOpacity();
+    void translationChangesOnlyItsLine();
+    void trimmingKeepsTheOtherLines();
 };
 
-void CaptionViewTest::smoke()
+void CaptionViewTest::displayModes_data()
+{
+    QTest::addColumn<DisplayMode::Value>("mode");
+    QTest::addColumn<bool>("sources");
+    QTest::addColumn<double>("sourceAlpha");
+    QTest::addColumn<bool>("translations");
+
+    QTest::newRow("bilingual") << DisplayMode::bilingual << true << 0.72 << true;
+    QTest::newRow("sourceOnly") << DisplayMode::sourceOnly << true << 1.0 << false;
+    QTest::newRow("translationOnly") << DisplayMode::translationOnly << false << 0.0 << true;
+}
+
+void CaptionViewTest::displayModes()
+{
+    QFETCH(DisplayMode::Value, mode);
+    QFETCH(bool, sources);
+    QFETCH(double, sourceAlpha);
+    QFETCH(bool, translations);
+
+    PanelFixture f;
+    f.settings->setVisibleLines(4);
+    f.addLine(QStringLiteral("Nice to meet you."), 0, QStringLiteral("很高兴见到你。"));
+    f.addLine(QStringLiteral("Let us begin."), 10);
+    f.addLine(QStringLiteral("Shall we start?"), 20, std::nullopt, true);
+    f.addLine(QStringLiteral("Good."), 30, QString());
+    f.show();
+    f.window()->resize(780, 440);
+    // Switching the mode on a shown panel redraws every row at once.
+    f.settings->setDisplayMode(mode);
+    QTest::qWait(100);
+    const QImage image = f.grab();
+
+    const QList<QQuickItem*> lines = f.items(QStringLiteral("captionLine"));
+    QCOMPARE(lines.size(), 4);
+    const QStringList expectedSources{QStringLiteral("Nice to meet you."),
+                                      QStringLiteral("Let us begin."),
+                                      QStringLiteral("Shall we start?"), QStringLiteral("Good.")};
+    const QStringList expectedSlots{QStringLiteral("很高兴见到你。"), QStringLiteral("…"),
+                                    QStringLiteral("（本句翻译失败）"), QStringLiteral("…")};
+    const QList<QColor> slotColours{
+        PanelFixture::overBlack(white, 1.0), PanelFixture::overBlack(white, 0.35),
+        PanelFixture::overBlack(orange, 0.8), PanelFixture::overBlack(white, 0.35)};
+    for (int row = 0; row < lines.size(); ++row) {
+        QQuickItem* source = PanelFixture::itemIn(lines[row], QStringLiteral("lineSource"));
+        QQuickItem* slot = PanelFixture::itemIn(lines[row], QStringLiteral("lineTranslation"));
+        QCOMPARE(source != nullptr, sources);
+        QCOMPARE(slot != nullptr, translations);
+        if (source) {
+            QCOMPARE(textOf(source), expectedSources[row]);
+            const QColor ink = PanelFixture::ink(image, PanelFixture::frameOf(source));
+            QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(white, sourceAlpha)),
+                     qPrintable(ink.name()));
+        }
+        if (slot) {
+            QCOMPARE(textOf(slot), expectedSlots[row]);
+            const QColor ink = PanelFixture::ink(image, PanelFixture::frameOf(slot));
+            QVERIFY2(PanelFixture::near(ink, slotColours[row]), qPrintable(ink.name()));
+        }
+    }
+}
+
+void CaptionViewTest::markupIsShownAsText()
 {
     PanelFixture f;
-    f.store.setRunning(true);
-    f.addLine(QStringLiteral("Tell me about a project you are proud of."), 0,
-              QStringLiteral("讲讲一个你引以为豪的项目。"));
-    f.addLine(QStringLiteral("What was the hardest part?"), 3);
-    f.addLine(QStringLiteral("And how did you measure success?"), 6, std::nullopt, true);
-    f.store.setPendingSource(QStringLiteral("We shipped it in three"));
+    const QString markup = QStringLiteral("<b>x</b> &amp; <img src=\"a.png\">");
+    f.addLine(markup, 0, markup);
     f.show();
-    QTest::qWait(800);
-    f.grab().save(QStringLiteral("/tmp/panel-smoke.png"));
+    for (const QString& name : {QStringLiteral("lineSource"), QStringLiteral("lineTranslation")}) {
+        QQuickItem* text = f.item(name);
+        QVERIFY(text);
+        // Drawn as typed: as wide as the literal characters, not a bold "x".
+        const qreal literalWidth = QFontMetricsF(fontOf(text)).horizontalAdvance(markup);
+        QVERIFY2(text->property("contentWidth").toReal() > literalWidth * 0.8, qPrintable(name));
+    }
+}
+
+void CaptionViewTest::visibleLines_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("3 of 10") << 3 << 10 << QStringList{"Line 7.", "Line 8.", "Line 9."};
+    QTest::newRow("3 of 2") << 3 << 2 << QStringList{"Line 0.", "Line 1."};
+    QTest::newRow("0 means one") << 0 << 10 << QStringList{"Line 9."};
+    QTest::newRow("negative means one") << -2 << 10 << QStringList{"Line 9."};
+}
+
+void CaptionViewTest::visibleLines()
+{
+    QFETCH(int, setting);
+    QFETCH(int, total);
+    QFETCH(QStringList, shown);
+
+    PanelFixture f;
+    f.settings->setDisplayMode(DisplayMode::sourceOnly);
+    for (int i = 0; i < total; ++i)
+        f.addLine(QStringLiteral("Line %1.").arg(i), i * 10);
+    f.show();
+    f.settings->setVisibleLines(setting);
+    QCOMPARE(texts(f.items(QStringLiteral("lineSource"))), shown);
+
+    // A new line pushes the oldest shown one out.
+    f.addLine(QStringLiteral("Line new."), 500);
+    QStringList expected = shown;
+    if (total >= std::max(1, setting))
+        expected.removeFirst();
+    expected << QStringLiteral("Line new.");
+    QCOMPARE(texts(f.items(QStringLiteral("lineSource"))), expected);
+}
+
+void CaptionViewTest::pendingTailIsRevealedOverTime()
+{
+    PanelFixture f;
+    f.settings->setRevealPace(0.5);
+    f.addLine(QStringLiteral("First line."), 0, QStringLiteral("第一行。"));
+    f.show();
+    const QString pending =
+        QStringLiteral("so the first thing we did was to measure how long every request took, ")
+            .repeated(3);
+    f.store.setPendingSource(pending);
+
+    QQuickItem* tail = f.item(QStringLiteral("pendingTail"));
+    QVERIFY(tail);
+    const int early = textOf(tail).size();
+    QVERIFY2(early > 0 && early < pending.size() / 2, qPrintable(QString::number(early)));
+    QVERIFY(pending.startsWith(textOf(tail)));
+    QVERIFY(tail->property("revealing").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(textOf(tail).size() > early, 500);
+
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(tail), pending, 5000);
+    // Everything shown: the reveal stops ticking.
+    QVERIFY(!tail->property("revealing").toBool());
+    QCOMPARE(fontOf(tail).pixelSize(), 17);
+    QCOMPARE(tail->property("color").value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.55));
+    QTRY_VERIFY(bottomInView(f, tail));
+
+    // The line's grown text keeps what is shown and reveals only the rest.
+    f.store.setPendingSource(pending + QStringLiteral("and then"));
+    QVERIFY(textOf(tail).size() >= pending.size());
+    QTRY_COMPARE(textOf(tail), pending + QStringLiteral("and then"));
+
+    f.store.setPendingSource(QString());
+    QVERIFY(!f.isShown(QStringLiteral("pendingTail")));
+}
+
+void CaptionViewTest::translationOnlyHasNoTail()
+{
+    PanelFixture f;
+    f.settings->setDisplayMode(DisplayMode::translationOnly);
+    for (int i = 0; i < 3; ++i)
+        f.addLine(QStringLiteral("Sentence %1.").arg(i), i * 10, QStringLiteral("第%1句。").arg(i));
+    f.show();
+    f.store.setPendingSource(QStringLiteral("still talking about the second project"));
+    QTest::qWait(50);
+
+    QVERIFY(!f.isShown(QStringLiteral("pendingTail")));
+    QVERIFY(f.items(QStringLiteral("lineSource")).isEmpty());
+    const QList<QQuickItem*> translations = f.items(QStringLiteral("lineTranslation"));
+    QCOMPARE(texts(translations), (QStringList{"第0句。", "第1句。", "第2句。"}));
+    QTRY_VERIFY(bottomInView(f, translations.last()));
+}
+
+void CaptionViewTest::statusLineIsYellow()
+{
+    PanelFixture f;
+    f.show();
+    QVERIFY(!f.isShown(QStringLiteral("statusLine")));
+    f.store.setStatusMessage(QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    QTest::qWait(50);
+
+    QQuickItem* status = f.item(QStringLiteral("statusLine"));
+    QVERIFY(status);
+    QCOMPARE(textOf(status), QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    QCOMPARE(fontOf(status).pixelSize(), 14);
+    const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(status));
+    QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(yellow, 0.9)), qPrintable(ink.name()));
+
+    f.store.clearStatusMessage();
+    QVERIFY(!f.isShown(QStringLiteral("statusLine")));
+}
+
+void CaptionViewTest::header_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QColor>("dot");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("running") << true << PanelFixture::overBlack(green, 1.0)
+                             << QStringLiteral("正在听")
+                             << QStringLiteral("qrc:/Tolkara/icons/pause.svg")
+                             << QStringLiteral("暂停");
+    QTest::newRow("paused") << false << PanelFixture::overBlack(secondaryLabel, 0.6)
+                            << QStringLiteral("已暂停")
+                            << QStringLiteral("qrc:/Tolkara/icons/play.svg")
+                            << QStringLiteral("开始");
+}
+
+void CaptionViewTest::header()
+{
+    QFETCH(bool, running);
+    QFETCH(QColor, dot);
+    QFETCH(QString, status);
+    QFETCH(QString, icon);
+    QFETCH(QString, tip);
+
+    PanelFixture f;
+    f.store.setRunning(!running);
+    f.show();
+    // The header follows the store while shown.
+    f.store.setRunning(running);
+    QTest::qWait(50);
+    const QImage image = f.grab();
+
+    QQuickItem* statusDot = f.item(QStringLiteral("statusDot"));
+    const QColor dotInk = image.pixelColor(PanelFixture::frameOf(statusDot).center());
+    QVERIFY2(PanelFixture::near(dotInk, dot, 12), qPrintable(dotInk.name()));
+    QQuickItem* statusText = f.item(QStringLiteral("statusText"));
+    QCOMPARE(textOf(statusText), status);
+    const QColor textInk = PanelFixture::ink(image, PanelFixture::frameOf(statusText));
+    QVERIFY2(PanelFixture::near(textInk, PanelFixture::overBlack(white, 0.65)),
+             qPrintable(textInk.name()));
+    QQuickItem* toggle = f.item(QStringLiteral("toggleButton"));
+    QCOMPARE(toggle->property("icon").toUrl().toString(), icon);
+    QCOMPARE(toggle->property("tip").toString(), tip);
+    const QColor iconInk = PanelFixture::ink(image, PanelFixture::frameOf(toggle));
+    QVERIFY2(PanelFixture::near(iconInk, PanelFixture::overBlack(white, 0.7)),
+             qPrintable(iconInk.name()));
+
+    QVERIFY(!f.isShown(QStringLiteral("clickThroughBadge")));
+    f.settings->setClickThrough(true);
+    QQuickItem* badge = f.item(QStringLiteral("clickThroughBadge"));
+    QVERIFY(badge);
+    QCOMPARE(textOf(badge), QStringLiteral("鼠标穿透"));
+}
+
+void CaptionViewTest::buttonsCallTheirActions()
+{
+    PanelFixture f;
+    QStringList calls;
+    f.controller->setOnToggle([&] { calls << QStringLiteral("toggle"); });
+    f.controller->setOnOpenSettings([&] { calls << QStringLiteral("settings"); });
+    f.controller->setOnQuit([&] { calls << QStringLiteral("quit"); });
+    f.show();
+
+    f.click(QStringLiteral("toggleButton"));
+    f.click(QStringLiteral("settingsButton"));
+    f.click(QStringLiteral("quitButton"));
+    QCOMPARE(calls, (QStringList{"toggle", "settings", "quit"}));
+    // The view itself never starts a session.
+    QVERIFY(!f.store.isRunning());
+}
+
+void CaptionViewTest::memoButtonSwapsCaptionsForMemo()
+{
+    PanelFixture f;
+    f.addLine(QStringLiteral("What is your biggest strength?"), 0,
+              QStringLiteral("你最大的优点是什么？"));
+    f.show();
+    QVERIFY(f.isShown(QStringLiteral("captionArea")));
+    QVERIFY(f.isShown(QStringLiteral("pinnedBar")));
+    QVERIFY(!f.isShown(QStringLiteral("memoList")));
+    QQuickItem* memo = f.item(QStringLiteral("memoButton"));
+    QCOMPARE(memo->property("tip").toString(), QStringLiteral("问题备忘录"));
+
+    f.click(QStringLiteral("memoButton"));
+    QVERIFY(f.isShown(QStringLiteral("memoList")));
+    QVERIFY(!f.isShown(QStringLiteral("captionArea")));
+    QVERIFY(!f.isShown(QStringLiteral("pinnedBar")));
+    QCOMPARE(memo->property("tip").toString(), QStringLiteral("回到字幕"));
+    QTest::qWait(50);
+    const QColor on = PanelFixture::ink(f.grab(), PanelFixture::frameOf(memo));
+    QVERIFY2(PanelFixture::near(on, PanelFixture::overBlack(green, 0.9)), qPrintable(on.name()));
+
+    f.click(QStringLiteral("memoButton"));
+    QVERIFY(f.isShown(QStringLiteral("captionArea")));
+    QVERIFY(!f.isShown(QStringLiteral("memoList")));
+    QTest::qWait(50);
+    const QColor off = PanelFixture::ink(f.grab(), PanelFixture::frameOf(memo));
+    QVERIFY2(PanelFixture::near(off, PanelFixture::overBlack(white, 0.45)), qPrintable(off.name()));
+}
+
+void CaptionViewTest::pinnedBar_data()
+{
+    QTest::addColumn<bool>("pin");
+    QTest::addColumn<DisplayMode::Value>("mode");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<bool>("translation");
+
+    QTest::newRow("pin off") << false << DisplayMode::bilingual << true << false << false << false;
+    QTest::newRow("bilingual") << true << DisplayMode::bilingual << true << true << true << true;
+    QTest::newRow("sourceOnly") << true << DisplayMode::sourceOnly << true << true << true << false;
+    QTest::newRow("translationOnly")
+        << true << DisplayMode::translationOnly << true << true << false << true;
+    QTest::newRow("no translation yet")
+        << true << DisplayMode::bilingual << false << true << true << false;
+}
+
+void CaptionViewTest::pinnedBar()
+{
+    QFETCH(bool, pin);
+    QFETCH(DisplayMode::Value, mode);
+    QFETCH(bool, translated);
+    QFETCH(bool, bar);
+    QFETCH(bool, source);
+    QFETCH(bool, translation);
+
+    PanelFixture f;
+    f.settings->setPinQuestion(pin);
+    f.settings->setDisplayMode(mode);
+    f.addLine(QStringLiteral("What is your biggest strength?"), 10,
+              translated ? std::optional(QStringLiteral("你最大的优点是什么？")) : std::nullopt);
+    f.addLine(QStringLiteral("Take your time."), 12);
+    f.show();
+    const QImage image = f.grab();
+
+    QCOMPARE(f.isShown(QStringLiteral("pinnedBar")), bar);
+    QQuickItem* sourceText = f.item(QStringLiteral("pinnedSource"));
+    QQuickItem* translationText = f.item(QStringLiteral("pinnedTranslation"));
+    QCOMPARE(sourceText != nullptr, source);
+    QCOMPARE(translationText != nullptr, translation);
+    if (sourceText) {
+        QCOMPARE(textOf(sourceText),
+                 QStringLiteral("What is your biggest strength? Take your time."));
+        const QColor ink = PanelFixture::ink(image, PanelFixture::frameOf(sourceText));
+        QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(white, 0.6)),
+                 qPrintable(ink.name()));
+    }
+    if (translationText) {
+        QCOMPARE(textOf(translationText), QStringLiteral("你最大的优点是什么？"));
+        const QColor ink = PanelFixture::ink(image, PanelFixture::frameOf(translationText));
+        QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(white, 0.95)),
+                 qPrintable(ink.name()));
+    }
+    if (bar) {
+        const QColor icon =
+            PanelFixture::ink(image, PanelFixture::frameOf(f.item(QStringLiteral("pinnedIcon"))));
+        // Green 0.75 over the bar's faint green on the black card.
+        QVERIFY2(icon.green() > 130 && icon.green() > 2 * icon.red() && icon.blue() < 110,
+                 qPrintable(icon.name()));
+        // The captions start below the bar.
+        const QRect barFrame = PanelFixture::frameOf(f.item(QStringLiteral("pinnedBar")));
+        QVERIFY(PanelFixture::frameOf(f.item(QStringLiteral("captionArea"))).top() >
+                barFrame.bottom());
+    }
+}
+
+void CaptionViewTest::memo_data()
+{
+    QTest::addColumn<DisplayMode::Value>("mode");
+    QTest::addColumn<bool>("sources");
+    QTest::addColumn<bool>("translations");
+
+    QTest::newRow("bilingual") << DisplayMode::bilingual << true << true;
+    QTest::newRow("sourceOnly") << DisplayMode::sourceOnly << true << false;
+    QTest::newRow("translationOnly") << DisplayMode::translationOnly << false << true;
+}
+
+void CaptionViewTest::memo()
+{
+    QFETCH(DisplayMode::Value, mode);
+    QFETCH(bool, sources);
+    QFETCH(bool, translations);
+
+    PanelFixture f;
+    f.settings->setDisplayMode(mode);
+    // Twelve rounds, far enough apart; only the odd-numbered ones are translated.
+    for (int round = 1; round <= 12; ++round)
+        f.addLine(QStringLiteral("Question %1, what would you do?").arg(round), round * 20.0,
+                  round % 2 ? std::optional(QStringLiteral("问题%1，你会怎么做？").arg(round))
+                            : std::nullopt);
+    f.show();
+    f.window()->resize(780, 600);
+    f.click(QStringLiteral("memoButton"));
+    QTest::qWait(50);
+    const QImage image = f.grab();
+
+    const QList<QQuickItem*> entries = f.items(QStringLiteral("memoEntry"));
+    QCOMPARE(entries.size(), 12);
+    QVERIFY(!f.isShown(QStringLiteral("memoEmpty")));
+    for (int i = 0; i < entries.size(); ++i) {
+        const int round = i + 1;
+        QQuickItem* number = PanelFixture::itemIn(entries[i], QStringLiteral("memoNumber"));
+        QCOMPARE(textOf(number), QString::number(round));
+        QVERIFY(number->width() >= 14);
+        QCOMPARE(number->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
+        QQuickItem* source = PanelFixture::itemIn(entries[i], QStringLiteral("memoSource"));
+        QQuickItem* translation =
+            PanelFixture::itemIn(entries[i], QStringLiteral("memoTranslation"));
+        QCOMPARE(source != nullptr, sources);
+        QCOMPARE(translation != nullptr, translations && round % 2 == 1);
+        if (source)
+            QCOMPARE(textOf(source), QStringLiteral("Question %1, what would you do?").arg(round));
+        if (translation)
+            QCOMPARE(textOf(translation), QStringLiteral("问题%1，你会怎么做？").arg(round));
+    }
+    // A one-digit number sits at the right of its 14-pixel box.
+    const QRect box = PanelFixture::frameOf(PanelFixture::itemIn(entries[0], "memoNumber"));
+    QCOMPARE(box.width(), 14);
+    int left = box.right(), right = box.left();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixelColor(x, y).green() > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(left > box.left() + 4 && right >= box.right() - 2,
+             qPrintable(QStringLiteral("ink from %1 to %2").arg(left).arg(right)));
+    const QColor number = PanelFixture::ink(image, box);
+    QVERIFY2(PanelFixture::near(number, PanelFixture::overBlack(green, 0.7)),
+             qPrintable(number.name()));
+}
+
+void CaptionViewTest::emptyMemo()
+{
+    PanelFixture f;
+    f.addLine(QStringLiteral("I worked on payments."), 0);
+    f.show();
+    f.click(QStringLiteral("memoButton"));
+    QTest::qWait(50);
+    QQuickItem* empty = f.item(QStringLiteral("memoEmpty"));
+    QVERIFY(empty);
+    QCOMPARE(textOf(empty), QStringLiteral("这一场还没检测到提问"));
+    QCOMPARE(fontOf(empty).pixelSize(), 15);
+    const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(empty));
+    QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(white, 0.4)), qPrintable(ink.name()));
+    QVERIFY(f.items(QStringLiteral("memoEntry")).isEmpty());
+}
+
+void CaptionViewTest::fontSizes_data()
+{
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<bool>("inMemo");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("weight");
+
+    const int regular = QFont::Normal;
+    QTest::newRow("20 source") << 20.0 << false << "lineSource" << 20 << regular;
+    QTest::newRow("20 translation")
+        << 20.0 << false << "lineTranslation" << 21 << int(QFont::Medium);
+    QTest::newRow("20 status") << 20.0 << false << "statusLine" << 17 << regular;
+    QTest::newRow("20 tail") << 20.0 << false << "pendingTail" << 20 << regular;
+    QTest::newRow("18 bar source") << 18.0 << false << "pinnedSource" << 16 << regular;
+    QTest::newRow("18 bar translation")
+        << 18.0 << false << "pinnedTranslation" << 17 << int(QFont::DemiBold);
+    QTest::newRow("18 memo number") << 18.0 << true << "memoNumber" << 14 << int(QFont::Bold);
+    QTest::newRow("18 memo source") << 18.0 << true << "memoSource" << 16 << regular;
+    QTest::newRow("18 memo translation")
+        << 18.0 << true << "memoTranslation" << 17 << int(QFont::Medium);
+}
+
+void CaptionViewTest::fontSizes()
+{
+    QFETCH(double, fontSize);
+    QFETCH(bool, inMemo);
+    QFETCH(QString, item);
+    QFETCH(int, pixelSize);
+    QFETCH(int, weight);
+
+    PanelFixture f;
+    f.addLine(QStringLiteral("Why did you leave?"), 0, QStringLiteral("你为什么离职？"));
+    f.store.setStatusMessage(QStringLiteral("准备识别模型…"));
+    f.store.setPendingSource(QStringLiteral("well"));
+    f.show();
+    f.window()->resize(780, 400);
+    if (inMemo)
+        f.click(QStringLiteral("memoButton"));
+    QQuickItem* text = f.item(item);
+    QVERIFY(text);
+    const qreal heightBefore = text->height();
+    // Changed while shown, as the settings window does.
+    f.settings->setFontSize(fontSize);
+    QCOMPARE(fontOf(text).pixelSize(), pixelSize);
+    QCOMPARE(fontOf(text).weight(), weight);
+    QVERIFY(text->height() > heightBefore);
+    if (!inMemo && fontSize == 18)
+        QCOMPARE(f.item(QStringLiteral("pinnedIcon"))->width(), 13.0);
+}
+
+void CaptionViewTest::cardFillFollowsOpacity_data()
+{
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("default") << 0.82;
+    QTest::newRow("faint") << 0.3;
+    QTest::newRow("solid") << 1.0;
+}
+
+void CaptionViewTest::cardFillFollowsOpacity()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("only the X11 grab keeps the window's alpha");
+    QFETCH(double, opacity);
+
+    PanelFixture f;
+    f.settings->setOpacity(0.5);
+    f.addLine(QStringLiteral("Hello."), 0, QStringLiteral("你好。"));
+    f.show();
+    f.settings->setOpacity(opacity);
+    f.controller->applySettings();
+    QTest::qWait(50);
+    const QImage image = f.window()->grabWindow();
+    QCOMPARE(f.window()->opacity(), 1.0);
+    // An empty spot inside the card, and a corner outside its rounding.
+    const QColor fill = image.pixelColor(image.width() / 2, image.height() - 20);
+    QVERIFY2(std::abs(fill.alphaF() - opacity) < 0.02, qPrintable(QString::number(fill.alphaF())));
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    // Text stays opaque whatever the fill.
+    const QRect source = PanelFixture::frameOf(f.item(QStringLiteral("lineTranslation")));
+    int opaque = 0;
+    for (int y = source.top(); y <= source.bottom(); ++y)
+        for (int x = source.left(); x <= source.right(); ++x)
+            opaque += image.pixelColor(x, y).alpha() == 255 && image.pixelColor(x, y).red() > 200;
+    QVERIFY(opaque > 0);
+}
+
+void CaptionViewTest::translationChangesOnlyItsLine()
+{
+    PanelFixture f;
+    f.settings->setVisibleLines(CaptionStore::maxLines);
+    QList<QUuid> ids;
+    for (int i = 0; i < CaptionStore::maxLines; ++i)
+        ids << f.addLine(QStringLiteral("Line %1.").arg(i), i * 10);
+    f.show();
+
+    const QList<QQuickItem*> before = f.items(QStringLiteral("captionLine"));
+    QCOMPARE(before.size(), CaptionStore::maxLines);
+    QList<QPointer<QQuickItem>> delegates(before.begin(), before.end());
+    f.store.setTranslation(ids[1234], QStringLiteral("第1234行。"));
+
+    const QList<QQuickItem*> after = f.items(QStringLiteral("captionLine"));
+    QCOMPARE(after.size(), delegates.size());
+    for (int row = 0; row < after.size(); ++row) {
+        // The same delegate objects: none was rebuilt.
+        QVERIFY(delegates[row] && delegates[row] == after[row]);
+        const QString slot =
+            textOf(PanelFixture::itemIn(after[row], QStringLiteral("lineTranslation")));
+        QCOMPARE(slot, row == 1234 ? QStringLiteral("第1234行。") : QStringLiteral("…"));
+    }
+}
+
+void CaptionViewTest::trimmingKeepsTheOtherLines()
+{
+    PanelFixture f;
+    f.settings->setVisibleLines(5);
+    for (int i = 0; i < CaptionStore::maxLines; ++i)
+        f.addLine(QStringLiteral("Line %1.").arg(i), i * 10);
+    f.show();
+    const QList<QQuickItem*> before = f.items(QStringLiteral("captionLine"));
+    QList<QPointer<QQuickItem>> delegates(before.begin(), before.end());
+
+    // The store is full: the new line trims the oldest.
+    f.addLine(QStringLiteral("Line new."), 99999);
+    QCOMPARE(f.store.lineCount(), CaptionStore::maxLines);
+    const QList<QQuickItem*> after = f.items(QStringLiteral("captionLine"));
+    QCOMPARE(after.size(), 5);
+    for (int row = 0; row < 4; ++row)
+        QVERIFY(delegates[row + 1] && delegates[row + 1] == after[row]);
+    QVERIFY(!before.contains(after[4]));
+    QCOMPARE(textOf(PanelFixture::itemIn(after[4], QStringLiteral("lineSource"))),
+             QStringLiteral("Line new."));
 }
 
 QTEST_MAIN(CaptionViewTest)

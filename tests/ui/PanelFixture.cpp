@@ -65,16 +65,32 @@ QQuickWindow* PanelFixture::window() const
 
 QList<QQuickItem*> PanelFixture::items(const QString& objectName) const
 {
-    QList<QQuickItem*> found;
-    if (window())
-        collect(window()->contentItem(), objectName, found);
-    return found;
+    return window() ? itemsIn(window()->contentItem(), objectName) : QList<QQuickItem*>();
 }
 
 QQuickItem* PanelFixture::item(const QString& objectName) const
 {
-    const QList<QQuickItem*> found = items(objectName);
+    return window() ? itemIn(window()->contentItem(), objectName) : nullptr;
+}
+
+QList<QQuickItem*> PanelFixture::itemsIn(QQuickItem* root, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    collect(root, objectName, found);
+    return found;
+}
+
+QQuickItem* PanelFixture::itemIn(QQuickItem* root, const QString& objectName)
+{
+    const QList<QQuickItem*> found = itemsIn(root, objectName);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+void PanelFixture::click(const QString& objectName)
+{
+    QQuickItem* target = item(objectName);
+    QVERIFY2(target, qPrintable(objectName));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, frameOf(target).center());
 }
 
 bool PanelFixture::isShown(const QString& objectName) const

@@ -36,6 +36,11 @@ public:
     // Visible items named objectName, in drawing order of the item tree.
     QList<QQuickItem*> items(const QString& objectName) const;
     QQuickItem* item(const QString& objectName) const;
+    // The same below one item.
+    static QList<QQuickItem*> itemsIn(QQuickItem* root, const QString& objectName);
+    static QQuickItem* itemIn(QQuickItem* root, const QString& objectName);
+    // Clicks the middle of an item.
+    void click(const QString& objectName);
     bool isShown(const QString& objectName) const;
 
     // The window as drawn, composited over black.

@@ -9,7 +9,7 @@ Item {
     required property CaptionStore store
     required property AppSettings settings
 
-    readonly property bool showsTail: settings.displayMode !== DisplayMode.translationOnly
+    readonly property bool showsTail: settings.displayMode !== DisplayModes.translationOnly
                                       && store.pendingSource !== ""
     // Cleared when the user scrolls up, set again by new text.
     property bool followsBottom: true

@@ -8,7 +8,7 @@ Column {
     required property string source
     required property string translation
     required property bool translationFailed
-    property int displayMode: DisplayMode.bilingual
+    property int displayMode: DisplayModes.bilingual
     property real fontSize: 17
 
     spacing: 3
@@ -16,16 +16,16 @@ Column {
     PanelText {
         objectName: "lineSource"
         width: line.width
-        visible: line.displayMode !== DisplayMode.translationOnly
+        visible: line.displayMode !== DisplayModes.translationOnly
         text: line.source
         font.pixelSize: line.fontSize
-        color: line.displayMode === DisplayMode.sourceOnly ? "white" : Theme.white(0.72)
+        color: line.displayMode === DisplayModes.sourceOnly ? "white" : Theme.white(0.72)
     }
 
     PanelText {
         objectName: "lineTranslation"
         width: line.width
-        visible: line.displayMode !== DisplayMode.sourceOnly
+        visible: line.displayMode !== DisplayModes.sourceOnly
         text: line.translation !== "" ? line.translation
                                       : (line.translationFailed ? "（本句翻译失败）" : "…")
         font.pixelSize: line.fontSize + 1

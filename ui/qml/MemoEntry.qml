@@ -7,7 +7,7 @@ Row {
 
     required property int index
     required property var modelData
-    property int displayMode: DisplayMode.bilingual
+    property int displayMode: DisplayModes.bilingual
     property real fontSize: 17
 
     spacing: 8
@@ -31,7 +31,7 @@ Row {
         SelectableText {
             objectName: "memoSource"
             width: parent.width
-            visible: entry.displayMode !== DisplayMode.translationOnly
+            visible: entry.displayMode !== DisplayModes.translationOnly
             text: entry.modelData.sourceText
             font.pixelSize: entry.fontSize - 2
             color: Theme.white(0.6)
@@ -40,7 +40,7 @@ Row {
         SelectableText {
             objectName: "memoTranslation"
             width: parent.width
-            visible: entry.displayMode !== DisplayMode.sourceOnly
+            visible: entry.displayMode !== DisplayModes.sourceOnly
                      && entry.modelData.translationText !== ""
             text: entry.modelData.translationText
             font.pixelSize: entry.fontSize - 1

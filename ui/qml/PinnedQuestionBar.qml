@@ -38,7 +38,7 @@ Rectangle {
             PanelText {
                 objectName: "pinnedSource"
                 width: parent.width
-                visible: bar.displayMode !== DisplayMode.translationOnly
+                visible: bar.displayMode !== DisplayModes.translationOnly
                 text: bar.store.pinnedSourceText
                 font.pixelSize: bar.fontSize - 2
                 color: Theme.white(0.6)
@@ -47,7 +47,7 @@ Rectangle {
             PanelText {
                 objectName: "pinnedTranslation"
                 width: parent.width
-                visible: bar.displayMode !== DisplayMode.sourceOnly
+                visible: bar.displayMode !== DisplayModes.sourceOnly
                          && bar.store.pinnedTranslationText !== ""
                 text: bar.store.pinnedTranslationText
                 font.pixelSize: bar.fontSize - 1
