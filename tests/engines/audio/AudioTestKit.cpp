@@ -141,6 +141,7 @@ AudioSource::BufferHandler Recorder::bufferHandler()
     return [this](const PcmBuffer& buffer) {
         std::lock_guard lock(m_mutex);
         ++m_buffers;
+        m_lastBufferAt = Clock::now();
         if (m_formats.empty() || m_formats.back() != buffer.format())
             m_formats.push_back(buffer.format());
         // Mono is all these tests ask for; the first channel is enough otherwise.
@@ -190,6 +191,12 @@ std::vector<AudioFormat> Recorder::formats() const
 {
     std::lock_guard lock(m_mutex);
     return m_formats;
+}
+
+Clock::time_point Recorder::lastBufferAt() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastBufferAt;
 }
 
 void Recorder::clear()

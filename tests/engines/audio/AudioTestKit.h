@@ -79,6 +79,7 @@ public:
     int bufferCount() const;
     QStringList failures() const;
     std::vector<AudioFormat> formats() const;
+    Clock::time_point lastBufferAt() const;
     void clear();
 
 private:
@@ -86,6 +87,7 @@ private:
     std::vector<float> m_samples;
     std::vector<AudioFormat> m_formats;
     int m_buffers = 0;
+    Clock::time_point m_lastBufferAt;
     QStringList m_failures;
 };
 
