@@ -132,7 +132,8 @@ private:
     bool hasAccess() const;
     bool hasSessionLeftovers() const;
     // True when the session that `session` names is still the one being set
-    // up or run: no stop() and no later start() came in between.
+    // up or run: no stop(), no capture breakdown and no later start() came in
+    // between.
     static bool isCurrent(const QPointer<AppCoordinator>& self, quint64 session);
     void beginSession();
     std::shared_ptr<Transcriber> makeTranscriber() const;
@@ -175,9 +176,9 @@ private:
     std::optional<TaskHandle> m_translationTask;
     std::shared_ptr<SentenceQueue> m_sentenceQueue;
 
-    // Every start() takes a new session number; stop() marks the number it
-    // ends. Pumps and engine callbacks carry their number and do nothing once
-    // it is no longer current.
+    // Every start() takes a new session number; stop() and a capture
+    // breakdown mark the number they end. Pumps and engine callbacks carry
+    // their number and do nothing once a later session has begun.
     quint64 m_session = 0;
     quint64 m_endedSession = 0;
 };
