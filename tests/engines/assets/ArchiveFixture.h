@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -64,3 +65,5 @@ inline QByteArray make(const QList<Entry>& entries, const QByteArray& format = "
 }
 
 } // namespace ArchiveFixture
+
+Q_DECLARE_METATYPE(ArchiveFixture::Entry)

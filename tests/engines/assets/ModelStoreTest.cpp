@@ -20,8 +20,6 @@
 #include <sys/stat.h>
 
 using ArchiveFixture::Entry;
-Q_DECLARE_METATYPE(ArchiveFixture::Entry)
-
 namespace {
 
 QByteArray sha256(const QByteArray& data)

@@ -96,10 +96,11 @@ private slots:
         }
         std::atomic<bool> captured = false;
         std::thread capture([&] {
-            // Faster than real time, slower than the engine.
-            for (const PcmBuffer& buffer : LibriVox::chunks(audio)) {
+            // Twice real time, in blocks large enough that the 64 queued
+            // ones hold 16 s: a busy machine slows the engine, but loses nothing.
+            for (const PcmBuffer& buffer : LibriVox::chunks(audio, 4000)) {
                 transcriber.append(buffer);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(125));
             }
             captured = true;
         });

@@ -1,0 +1,200 @@
+#include "StderrCapture.h"
+#include "engines/assets/ArchiveFixture.h"
+#include "engines/assets/LocalModelServer.h"
+#include "engines/assets/SyncWait.h"
+
+#include "assets/ModelStore.h"
+#include "contracts/TranscriberError.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+#include "speech/VoskLibrary.h"
+#include "speech/VoskResultParser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString pocketSphinxModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us");
+
+QStringList voskCandidates()
+{
+    return SpeechService::system().config().voskLibraryCandidates;
+}
+
+} // namespace
+
+class VoskTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_served;
+    std::unique_ptr<LocalModelServer> m_server;
+    int m_serial = 0;
+
+    // A catalogue with one US English Vosk pack at that server path ("" serves archive).
+    ModelCatalogue catalogueServing(const QByteArray& archive, const QString& mode = "files")
+    {
+        const QString name = QStringLiteral("pack%1.tar.gz").arg(++m_serial);
+        QFile file(m_served.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(archive);
+        file.close();
+        const QJsonObject entry{{"url", m_server->url("/" + mode + "/" + name).toString()},
+                                {"size", qMax<qsizetype>(archive.size(), 1)},
+                                {"type", "tar.gz"},
+                                {"stripComponents", 1}};
+        const QJsonObject pack{{"id", "vosk-en"},
+                               {"kind", "speech"},
+                               {"engine", "vosk"},
+                               {"languages", QJsonArray{"en-US"}},
+                               {"archive", entry}};
+        return ModelCatalogue::fromJson(
+            QJsonDocument(QJsonObject{{"packs", QJsonArray{pack}}}).toJson());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<LocalModelServer>(m_served.path());
+        QVERIFY(m_server->isRunning());
+    }
+
+    void libraryLoadsWithEverySymbol()
+    {
+        const auto library = VoskLibrary::load(voskCandidates());
+        QVERIFY2(library, qPrintable(voskCandidates().join(' ')));
+        QVERIFY(library->modelNew && library->modelFree && library->recognizerNew &&
+                library->recognizerNewGrm && library->acceptWaveform && library->acceptWaveformS &&
+                library->acceptWaveformF && library->partialResult && library->result &&
+                library->finalResult && library->reset && library->recognizerFree &&
+                library->setLogLevel);
+        // A missing folder is no model, and no crash.
+        QVERIFY(!library->modelNew("/nonexistent/model"));
+        QVERIFY(!VoskLibrary::load({QStringLiteral("/nonexistent/libvosk.so")}));
+    }
+
+    void resultsMapToEvents_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("isFinal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("partial") << QByteArray("{\n  \"partial\" : \"tell me about\"\n}") << false
+                                 << "tell me about";
+        QTest::newRow("empty partial")
+            << QByteArray("{\n  \"partial\" : \"\"\n}") << false << QString();
+        QTest::newRow("final") << QByteArray("{\n  \"text\" : \"tell me about yourself\"\n}")
+                               << true << "tell me about yourself";
+        QTest::newRow("empty final") << QByteArray("{\n  \"text\" : \"\"\n}") << true << QString();
+        QTest::newRow("final with words")
+            << QByteArray(
+                   "{\"result\" : [{\"conf\" : 1.0, \"end\" : 1.02, \"start\" : 0.6, \"word\" : "
+                   "\"hello\"}], \"text\" : \"hello\"}")
+            << true << "hello";
+        QTest::newRow("chinese kept as is") << QByteArray("{\n  \"text\" : \"你好 世界\"\n}")
+                                            << true << QStringLiteral("你好 世界");
+        QTest::newRow("partial asked as final")
+            << QByteArray("{\"partial\" : \"x\"}") << true << QString();
+        QTest::newRow("not JSON") << QByteArray("not json") << false << QString();
+    }
+
+    void resultsMapToEvents()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, isFinal);
+        QFETCH(QString, text);
+        const auto result =
+            isFinal ? VoskResultParser::final(json) : VoskResultParser::partial(json);
+        if (text.isEmpty()) {
+            QVERIFY(!result);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(*result, (SpeechResult{text, isFinal}));
+    }
+
+    void invalidPackFailsPrepare_data()
+    {
+        QTest::addColumn<QList<ArchiveFixture::Entry>>("entries");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a model") << QList<ArchiveFixture::Entry>{{"m/README", "hello"}}
+                                     << QStringLiteral("不是 Vosk 模型");
+        QTest::newRow("garbage model")
+            << QList<ArchiveFixture::Entry>{{"m/am/final.mdl", QByteArray(5000, 'x')},
+                                            {"m/conf/mfcc.conf", "--garbage\n"},
+                                            {"m/conf/model.conf", "--nonsense=1\n"},
+                                            {"m/graph/HCLr.fst", QByteArray(3000, '\1')}}
+            << QStringLiteral("Vosk 无法读取模型");
+        QTest::newRow("garbage acoustic model")
+            << QList<ArchiveFixture::Entry>{{"m/am/final.mdl", QByteArray(5000, '\7')},
+                                            {"m/conf/mfcc.conf", "--use-energy=false\n"},
+                                            {"m/conf/model.conf", "--min-active=200\n"},
+                                            {"m/graph/HCLG.fst", QByteArray(3000, '\1')},
+                                            {"m/graph/words.txt", "<eps> 0\n"}}
+            << QStringLiteral("Vosk 无法读取模型");
+    }
+
+    void invalidPackFailsPrepare()
+    {
+        QFETCH(QList<ArchiveFixture::Entry>, entries);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        ModelStore store(home.path(), catalogueServing(ArchiveFixture::make(entries)));
+        SpeechAnalyzerTranscriber transcriber(QStringLiteral("en-US"), {},
+                                              SpeechService({&store, QString(), voskCandidates()}));
+        try {
+            syncWait(transcriber.prepare());
+            QFAIL("prepared");
+        } catch (const TolkaraError& error) {
+            QVERIFY2(error.description().contains(message), qPrintable(error.description()));
+        }
+        QVERIFY(store.isInstalled("vosk-en"));
+        QCOMPARE(transcriber.installationProgress(), 1.0);
+        syncWait(transcriber.finish());
+        QVERIFY(!store.isReserved("vosk-en"));
+    }
+
+    void failedDownload_data()
+    {
+        QTest::addColumn<bool>("withPocketSphinx");
+        QTest::newRow("falls back to PocketSphinx") << true;
+        QTest::newRow("fails without it") << false;
+    }
+
+    void failedDownload()
+    {
+        QFETCH(bool, withPocketSphinx);
+        QTemporaryDir home;
+        ModelStore store(home.path(), catalogueServing("x", "status/404"));
+        SpeechAnalyzerTranscriber transcriber(
+            QStringLiteral("en-GB"), {},
+            SpeechService(
+                {&store, withPocketSphinx ? pocketSphinxModel : QString(), voskCandidates()}));
+        StderrCapture log;
+        std::exception_ptr failure;
+        try {
+            syncWait(transcriber.prepare());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const QString logged = log.text();
+        QVERIFY(logged.contains(QStringLiteral("开始下载语音识别模型 en-US")));
+        QCOMPARE(transcriber.installationProgress(), 1.0);
+        QVERIFY(!store.isInstalled("vosk-en"));
+        if (withPocketSphinx) {
+            QVERIFY(!failure);
+            QCOMPARE(transcriber.engineName(), QStringLiteral("pocketsphinx"));
+            QVERIFY(logged.contains(QStringLiteral("改用 PocketSphinx")));
+        } else {
+            QVERIFY(failure);
+            QCOMPARE(errorDescription(failure),
+                     QStringLiteral("语音识别模型下载失败：下载服务器返回 HTTP 404。"));
+        }
+        syncWait(transcriber.finish());
+    }
+};
+
+QTEST_GUILESS_MAIN(VoskTest)
+#include "VoskTest.moc"
