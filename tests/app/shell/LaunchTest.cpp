@@ -1,0 +1,243 @@
+#include "app/shell/AppProcess.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// The visible windows whose name is exactly title.
+int visibleWindows(const QString& title)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+const QString panelTitle = QStringLiteral("Tolkara");
+const QString firstRunTitle = QStringLiteral("开始之前");
+const QString sessionStarted = QStringLiteral("会话已开始");
+
+void pressKey(const QString& keys)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+// Plays a spoken sentence into the default output, as a call would.
+void playSpeech(const QString& folder, const QString& text)
+{
+    const QString wav = folder + QStringLiteral("/speech.wav");
+    QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("paplay"), {wav}), 0);
+}
+
+// Right-clicks the tray icon, which the tray host keeps in the top right corner.
+void openTrayMenu()
+{
+    QProcess geometry;
+    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    geometry.waitForFinished(5000);
+    const int width =
+        QString::fromUtf8(geometry.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toInt();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(width - 12),
+                       QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
+    QTest::qWait(500);
+}
+
+QProcessEnvironment withoutSoundServer()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/tolkara/native"));
+    return env;
+}
+
+} // namespace
+
+class LaunchTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void autostartStartsASessionAtOnce()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("--autostart：自动开始会话")),
+                 qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+    }
+
+    void onlyTheExactArgumentAutostarts_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("suffix") << "--autostart=yes";
+        QTest::newRow("prefix") << "x--autostart";
+        QTest::newRow("single dash") << "-autostart";
+    }
+
+    void onlyTheExactArgumentAutostarts()
+    {
+        QFETCH(QString, argument);
+        AppProcess app({argument});
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频=true")), qPrintable(app.log()));
+        // With audio access the panel opens with the hint and no session runs.
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QTest::qWait(1500);
+        QVERIFY2(!app.log().contains(QStringLiteral("--autostart：")), qPrintable(app.log()));
+        QVERIFY2(!app.log().contains(sessionStarted), qPrintable(app.log()));
+        QCOMPARE(visibleWindows(firstRunTitle), 0);
+    }
+
+    void withoutASoundServerTheFirstRunWindowOpensAndThePromptFollows()
+    {
+        AppProcess app({}, withoutSoundServer());
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频=false")), qPrintable(app.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(firstRunTitle), 1, 10000);
+        QCOMPARE(visibleWindows(panelTitle), 0);
+        QVERIFY2(app.waitForLog(QStringLiteral("请求系统音频访问：preflight=false")),
+                 qPrintable(app.log()));
+        QVERIFY(app.waitForLog(QStringLiteral("声音服务被拒或不可用: ")));
+        const qint64 delay = app.timeOf(QStringLiteral("应用启动"))
+                                 .msecsTo(app.timeOf(QStringLiteral("请求系统音频访问")));
+        QVERIFY2(delay >= 600 && delay < 3000, qPrintable(QString::number(delay)));
+    }
+
+    void autostartWithoutASoundServerFailsAndOpensTheFirstRunWindow()
+    {
+        AppProcess app({QStringLiteral("--autostart")}, withoutSoundServer());
+        app.start();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(firstRunTitle), 1, 10000);
+        QTest::qWait(500);
+        QVERIFY(!app.log().contains(sessionStarted));
+    }
+
+    void secondLaunchShowsTheRunningPanelAndExits()
+    {
+        AppProcess first;
+        first.start();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        pressKey(QStringLiteral("alt+super+h"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 0, 10000);
+
+        AppProcess second({QStringLiteral("--autostart")});
+        second.start();
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QCOMPARE(first.process.state(), QProcess::Running);
+        // The second launch did not start a session in the first.
+        QVERIFY(!first.log().contains(sessionStarted));
+    }
+
+    void hotKeysDriveTheRunningApplication()
+    {
+        AppProcess app;
+        app.start();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        pressKey(QStringLiteral("alt+super+t"));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        pressKey(QStringLiteral("alt+super+h"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 0, 10000);
+        pressKey(QStringLiteral("alt+super+h"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+    }
+
+    void quitFromTheTrayMenuStopsTheSessionFirst()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        openTrayMenu();
+        // "退出" is the menu's last item.
+        pressKey(QStringLiteral("Up"));
+        pressKey(QStringLiteral("Return"));
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitCode(), 0);
+        QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
+    }
+
+    // A picture of the tray menu for the documentation, when asked for.
+    void trayMenuScreenshot()
+    {
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        AppProcess app;
+        app.start();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        openTrayMenu();
+        QCOMPARE(QProcess::execute(QStringLiteral("import"),
+                                   {QStringLiteral("-window"), QStringLiteral("root"),
+                                    QStringLiteral("-crop"), QStringLiteral("320x340+960+0"),
+                                    folder + QStringLiteral("/tray-menu.png")}),
+                 0);
+        pressKey(QStringLiteral("Escape"));
+    }
+
+    void signalsQuitInOrder_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void signalsQuitInOrder()
+    {
+        QFETCH(int, signalNumber);
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        app.signal(signalNumber);
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process.exitCode(), 0);
+        // The session was stopped before the process ended.
+        QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
+    }
+
+    void sigtermSavesTheTranscriptOnlyWhenEnabled_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saving on") << true;
+        QTest::newRow("saving off") << false;
+    }
+
+    void sigtermSavesTheTranscriptOnlyWhenEnabled()
+    {
+        QFETCH(bool, save);
+        AppProcess app({QStringLiteral("--autostart")});
+        app.writeSettings(save ? QStringLiteral("saveTranscripts=true")
+                               : QStringLiteral("saveTranscripts=false"));
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        playSpeech(app.home.path(),
+                   QStringLiteral("Hello and welcome. Tell me about your last project."));
+        // The recognizer settles the sentence after a short silence.
+        QTest::qWait(3000);
+        app.signal(SIGTERM);
+        QVERIFY(app.waitForExit());
+        const QStringList files =
+            QDir(app.sessionsFolder()).entryList({QStringLiteral("interview-*.md")});
+        if (!save) {
+            QCOMPARE(files, QStringList());
+            return;
+        }
+        QCOMPARE(files.size(), 1);
+        QFile file(QDir(app.sessionsFolder()).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString markdown = QString::fromUtf8(file.readAll());
+        QVERIFY2(markdown.startsWith(QStringLiteral("# 面试记录 ")), qPrintable(markdown));
+        QVERIFY2(markdown.contains(QStringLiteral("**[00:")), qPrintable(markdown + app.log()));
+    }
+};
+
+QTEST_GUILESS_MAIN(LaunchTest)
+#include "LaunchTest.moc"
