@@ -1,0 +1,294 @@
+// Latency of a live session with the real engines: system audio capture,
+// PocketSphinx and Apertium behind the session coordinator, as the
+// application wires them. Plays an interview into the default output with
+// paplay and times, against the end of each sentence in the played audio,
+// the recognizer's final result, the caption line and its translation.
+// Runs inside a sound server (tests/support/with-services --pulse).
+//
+//   bench_session_latency interview.wav
+
+#include "app/AppCoordinator.h"
+#include "audio/SystemAudioCapture.h"
+#include "contracts/AsyncStream.h"
+#include "permissions/SoundServerAccessCheck.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+#include "text/AppSettings.h"
+#include "text/CaptionLineModel.h"
+#include "text/CaptionStore.h"
+#include "translation/OnDeviceTranslator.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point origin, Clock::time_point at)
+{
+    return std::chrono::duration<double>(at - origin).count();
+}
+
+// The recognizer as the application makes it, with every event it hands the
+// session timed on the main thread on its way to the event pump.
+class TimedTranscriber : public Transcriber
+{
+public:
+    using Observer = std::function<void(const TranscriptEvent&)>;
+
+    TimedTranscriber(std::shared_ptr<Transcriber> inner, Observer observer)
+        : m_inner(std::move(inner)), m_observer(std::move(observer))
+    {}
+
+    std::shared_ptr<TranscriptEventStream> events() override { return m_events; }
+    QCoro::Task<std::optional<AudioFormat>> inputFormat() override
+    {
+        co_return co_await m_inner->inputFormat();
+    }
+    QCoro::Task<> prepare() override { co_await m_inner->prepare(); }
+    QCoro::Task<> start() override
+    {
+        co_await m_inner->start();
+        forward(m_inner->events(), m_events, m_observer);
+    }
+    void append(const PcmBuffer& buffer) override { m_inner->append(buffer); }
+    QCoro::Task<> finish() override { co_await m_inner->finish(); }
+
+private:
+    static QCoro::Task<> forward(std::shared_ptr<TranscriptEventStream> from,
+                                 std::shared_ptr<TranscriptEventStream> to, Observer observer)
+    {
+        while (const std::optional<TranscriptEvent> event = co_await from->next()) {
+            observer(*event);
+            to->push(*event);
+        }
+        to->finish();
+    }
+
+    std::shared_ptr<Transcriber> m_inner;
+    Observer m_observer;
+    std::shared_ptr<TranscriptEventStream> m_events = std::make_shared<TranscriptEventStream>();
+};
+
+// Where each sentence's speech ends in a 16-bit PCM WAV file, in seconds: the
+// last loud sample before a pause of at least a second.
+std::vector<double> sentenceEnds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    int channels = 0;
+    int rate = 0;
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size()) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const char* body = bytes.constData() + at + 8;
+        if (at + 8 + size > bytes.size())
+            break;
+        if (id == "fmt " && size >= 16 && qFromLittleEndian<quint16>(body + 14) == 16) {
+            channels = qFromLittleEndian<quint16>(body + 2);
+            rate = int(qFromLittleEndian<quint32>(body + 4));
+        } else if (id == "data" && channels > 0) {
+            constexpr int loud = 300; // about -40 dBFS: above espeak-ng's fade-out
+            const qsizetype frames = size / (2 * channels);
+            std::vector<double> ends;
+            qsizetype lastLoud = -1;
+            for (qsizetype frame = 0; frame < frames; ++frame) {
+                bool isLoud = false;
+                for (int c = 0; c < channels; ++c)
+                    isLoud |=
+                        std::abs(qFromLittleEndian<qint16>(body + 2 * (frame * channels + c))) >
+                        loud;
+                if (!isLoud)
+                    continue;
+                if (lastLoud >= 0 && frame - lastLoud > rate)
+                    ends.push_back(double(lastLoud + 1) / rate);
+                lastLoud = frame;
+            }
+            if (lastLoud >= 0)
+                ends.push_back(double(lastLoud + 1) / rate);
+            return ends;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+struct LineTimes
+{
+    QString source;
+    Clock::time_point appended;
+    std::optional<Clock::time_point> translated;
+    QString translation;
+    bool failed = false;
+};
+
+QCoro::Task<> wait(std::chrono::milliseconds interval)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(interval);
+    co_await timer;
+}
+
+QCoro::Task<int> run(QString wavPath)
+{
+    const std::vector<double> ends = sentenceEnds(wavPath);
+    if (ends.empty()) {
+        std::fprintf(stderr, "no speech found in %s\n", qPrintable(wavPath));
+        co_return 1;
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings(dir.filePath(QStringLiteral("settings.conf")));
+    settings.setTargetLanguage(QStringLiteral("fr-FR"));
+    AppCoordinator coordinator(settings);
+    SoundServerAccessCheck access;
+    coordinator.setAudioAccessCheck(&access);
+
+    std::vector<Clock::time_point> finals;
+    coordinator.setEngineFactory({
+        [&finals](const QString& locale, const QStringList& contextualStrings) {
+            return std::make_shared<TimedTranscriber>(
+                std::make_shared<SpeechAnalyzerTranscriber>(locale, contextualStrings),
+                [&finals](const TranscriptEvent& event) {
+                    if (event.kind == TranscriptEvent::Kind::Finalized)
+                        finals.push_back(Clock::now());
+                });
+        },
+        [](const QString& source, const QString& target) {
+            return std::make_shared<OnDeviceTranslator>(source, target);
+        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
+    });
+
+    std::vector<LineTimes> lines;
+    auto* model = static_cast<CaptionLineModel*>(coordinator.store()->lineModel());
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                     [&lines, model](const QModelIndex&, int first, int last) {
+                         const auto now = Clock::now();
+                         for (int row = first; row <= last; ++row)
+                             lines.push_back({model->lines().at(row).source, now, {}, {}, false});
+                     });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                     [&lines, model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         const auto now = Clock::now();
+                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                             const CaptionLine& line = model->lines().at(row);
+                             LineTimes& times = lines.at(std::size_t(row));
+                             if (times.translated ||
+                                 !(line.hasTranslation() || line.translationFailed))
+                                 continue;
+                             times.translated = now;
+                             times.translation = line.translation.value_or(QString());
+                             times.failed = line.translationFailed;
+                         }
+                     });
+
+    co_await coordinator.start();
+    if (!coordinator.isRunning()) {
+        std::fprintf(stderr, "the session did not start: %s\n",
+                     qPrintable(coordinator.stateMessage()));
+        co_return 1;
+    }
+    if (!coordinator.store()->statusMessage().isEmpty())
+        std::fprintf(stderr, "status: %s\n", qPrintable(coordinator.store()->statusMessage()));
+    co_await wait(std::chrono::milliseconds(1000));
+
+    QProcess player;
+    std::optional<Clock::time_point> played;
+    QObject::connect(&player, &QProcess::started, [&played] { played = Clock::now(); });
+    player.start(QStringLiteral("paplay"), {wavPath});
+    if (!player.waitForStarted()) {
+        std::fprintf(stderr, "paplay did not start\n");
+        co_return 1;
+    }
+    while (player.state() != QProcess::NotRunning)
+        co_await wait(std::chrono::milliseconds(50));
+    if (!played)
+        played = Clock::now();
+    // The last sentence's line and translation come after the audio ends.
+    co_await wait(std::chrono::milliseconds(4000));
+    co_await coordinator.stop();
+
+    // The line of sentence i is the first one appended after its end and
+    // before the next sentence's end; so is its final result.
+    const Clock::time_point origin = *played;
+    std::printf("| # | speech ends at | final result after | line after | line goal | "
+                "translation after line | line | translation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    int met = 0;
+    int translatedInTime = 0;
+    int matched = 0;
+    double worstMargin = -1e9;
+    double worstTranslation = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const double end = ends[i];
+        const double next = i + 1 < ends.size() ? ends[i + 1] : 1e9;
+        auto inWindow = [&](Clock::time_point at) {
+            const double t = secondsSince(origin, at);
+            return t >= end && t < next;
+        };
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const LineTimes& l) { return inWindow(l.appended); });
+        const auto final = std::find_if(finals.begin(), finals.end(), inWindow);
+        if (line == lines.end() || final == finals.end()) {
+            std::printf("| %zu | %.2f s | %s | %s | | | | |\n", i + 1, end,
+                        final == finals.end() ? "none" : "", line == lines.end() ? "none" : "");
+            continue;
+        }
+        ++matched;
+        const double endPoint = secondsSince(origin, *final) - end;
+        const double lineAfter = secondsSince(origin, line->appended) - end;
+        const double goal = 1.4 + endPoint + 0.1;
+        met += lineAfter <= goal;
+        worstMargin = std::max(worstMargin, lineAfter - goal);
+        QString translationAfter = QStringLiteral("none");
+        if (line->translated) {
+            const double after = secondsSince(line->appended, *line->translated) * 1000;
+            translatedInTime += !line->failed && after <= 50;
+            worstTranslation = std::max(worstTranslation, after);
+            translationAfter =
+                QString::asprintf("%.1f ms%s", after, line->failed ? " (failed)" : "");
+        }
+        std::printf("| %zu | %.2f s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n", i + 1, end,
+                    endPoint, lineAfter, goal, qPrintable(translationAfter),
+                    qPrintable(line->source), qPrintable(line->translation));
+    }
+    std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", ends.size(),
+                lines.size(), finals.size(), matched);
+    std::printf("lines within goal %d of %d (worst: %+.2f s against the goal)\n", met, matched,
+                worstMargin);
+    std::printf("translations within 50 ms %d of %d (worst %.1f ms)\n", translatedInTime, matched,
+                worstTranslation);
+    co_return matched == int(ends.size()) && met == matched&& translatedInTime == matched ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_session_latency interview.wav\n");
+        return 2;
+    }
+    return QCoro::waitFor(run(QString::fromLocal8Bit(argv[1])));
+}
