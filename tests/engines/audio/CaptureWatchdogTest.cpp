@@ -1,0 +1,107 @@
+#include "AudioTestKit.h"
+
+#include "audio/SystemAudioCapture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using namespace AudioTestKit;
+using namespace std::chrono_literals;
+
+namespace {
+
+const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
+const QString watchdog = QStringLiteral("看门狗：");
+const QString started = QStringLiteral("系统音频采集已启动");
+
+} // namespace
+
+// The watchdog rebuilds a capture whose audio stopped while its output was
+// awake, and leaves alone one whose output the server suspended.
+class CaptureWatchdogTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_sentence = speak(QStringLiteral("What would you do differently next time?"),
+                           QStringLiteral("sentence"));
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void cleanupTestCase() { m_log.reset(); }
+
+    void init()
+    {
+        m_log->clear();
+        m_capture = std::make_shared<SystemAudioCapture>();
+        await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
+                               m_recorder.failureHandler()));
+    }
+
+    void cleanup()
+    {
+        await(m_capture->stop());
+        m_capture.reset();
+        m_recorder.clear();
+        restartPulseDaemon();
+    }
+
+    void rebuildsWhenTheServerFreezesWhilePlaying()
+    {
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {m_sentence});
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > 4000, 5000);
+        pulseDaemon(QStringLiteral("pause"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(watchdog).size(), std::size_t(1), 20000);
+        const auto fired = m_log->lines(watchdog).front();
+        const double silence =
+            std::chrono::duration<double>(fired.at - m_recorder.lastBufferAt()).count();
+        QVERIFY2(silence > 12 && silence < 17.5, qPrintable(QString::number(silence)));
+        const auto match =
+            QRegularExpression(
+                QStringLiteral("看门狗：(\\d+)s 没有音频，重建采集（可能切换了输出设备）$"))
+                .match(fired.text);
+        QVERIFY2(match.hasMatch(), qPrintable(fired.text));
+        QCOMPARE(match.captured(1).toInt(), int(silence));
+
+        pulseDaemon(QStringLiteral("resume"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(started).size(), std::size_t(2), 8000);
+        QCOMPARE(m_capture->restartAttempts(), 0);
+        // The frozen player's stream is of no further use.
+        player.kill();
+        player.waitForFinished();
+        const std::size_t before = m_recorder.sampleCount();
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > before + 16000, 5000);
+        QCOMPARE(m_log->lines(watchdog).size(), std::size_t(1));
+        QVERIFY(m_recorder.failures().isEmpty());
+    }
+
+    void leavesASuspendedOutputAlone()
+    {
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > 16000, 5000);
+        // Idle from here: the server suspends the output after a second.
+        QTest::qWait(30000);
+        QVERIFY(m_log->lines(watchdog).empty());
+        QCOMPARE(m_log->lines(started).size(), std::size_t(1));
+        const std::size_t before = m_recorder.sampleCount();
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > before + 16000, 5000);
+        QVERIFY(m_recorder.failures().isEmpty());
+    }
+
+private:
+    QString m_sentence;
+    std::unique_ptr<LogCapture> m_log;
+    std::shared_ptr<SystemAudioCapture> m_capture;
+    Recorder m_recorder;
+};
+
+QTEST_GUILESS_MAIN(CaptureWatchdogTest)
+#include "CaptureWatchdogTest.moc"
