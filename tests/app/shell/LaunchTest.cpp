@@ -22,6 +22,11 @@ const QString panelTitle = QStringLiteral("Tolkara");
 const QString firstRunTitle = QStringLiteral("开始之前");
 const QString sessionStarted = QStringLiteral("会话已开始");
 
+bool waitForWindows(const QString& title, int count)
+{
+    return QTest::qWaitFor([&] { return visibleWindows(title) == count; }, 10000);
+}
+
 void pressKey(const QString& keys)
 {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
@@ -69,7 +74,7 @@ private slots:
         QVERIFY2(app.waitForLog(QStringLiteral("--autostart：自动开始会话")),
                  qPrintable(app.log()));
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
     }
 
     void onlyTheExactArgumentAutostarts_data()
@@ -87,7 +92,7 @@ private slots:
         app.start();
         QVERIFY2(app.waitForLog(QStringLiteral("系统音频=true")), qPrintable(app.log()));
         // With audio access the panel opens with the hint and no session runs.
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
         QTest::qWait(1500);
         QVERIFY2(!app.log().contains(QStringLiteral("--autostart：")), qPrintable(app.log()));
         QVERIFY2(!app.log().contains(sessionStarted), qPrintable(app.log()));
@@ -99,7 +104,7 @@ private slots:
         AppProcess app({}, withoutSoundServer());
         app.start();
         QVERIFY2(app.waitForLog(QStringLiteral("系统音频=false")), qPrintable(app.log()));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(firstRunTitle), 1, 10000);
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
         QCOMPARE(visibleWindows(panelTitle), 0);
         QVERIFY2(app.waitForLog(QStringLiteral("请求系统音频访问：preflight=false")),
                  qPrintable(app.log()));
@@ -113,7 +118,7 @@ private slots:
     {
         AppProcess app({QStringLiteral("--autostart")}, withoutSoundServer());
         app.start();
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(firstRunTitle), 1, 10000);
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
         QTest::qWait(500);
         QVERIFY(!app.log().contains(sessionStarted));
     }
@@ -122,16 +127,16 @@ private slots:
     {
         AppProcess first;
         first.start();
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(first.log()));
         pressKey(QStringLiteral("alt+super+h"));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 0, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 0), qPrintable(first.log()));
 
         AppProcess second({QStringLiteral("--autostart")});
         second.start();
         QVERIFY(second.waitForExit());
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(first.log()));
         QCOMPARE(first.process.state(), QProcess::Running);
         // The second launch did not start a session in the first.
         QVERIFY(!first.log().contains(sessionStarted));
@@ -141,13 +146,13 @@ private slots:
     {
         AppProcess app;
         app.start();
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
         pressKey(QStringLiteral("alt+super+t"));
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
         pressKey(QStringLiteral("alt+super+h"));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 0, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 0), qPrintable(app.log()));
         pressKey(QStringLiteral("alt+super+h"));
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
     }
 
     void quitFromTheTrayMenuStopsTheSessionFirst()
@@ -172,7 +177,7 @@ private slots:
             QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
         AppProcess app;
         app.start();
-        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(panelTitle), 1, 10000);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
         openTrayMenu();
         QCOMPARE(QProcess::execute(QStringLiteral("import"),
                                    {QStringLiteral("-window"), QStringLiteral("root"),
