@@ -40,7 +40,9 @@ QCoro::Task<> TranslationSession::prepareTranslation()
             m_reserved << step.pack;
         }
     }
-    co_await m_worker.run([this, folders] { loadEngines(folders); });
+    // Named, not a temporary: g++ 12 can destroy temporaries of a co_await twice.
+    std::function<void()> load = [this, folders] { loadEngines(folders); };
+    co_await m_worker.run(std::move(load));
     if (m_cancelled)
         std::rethrow_exception(TranslationWorker::cancelledError());
 }
@@ -75,10 +77,11 @@ QCoro::Task<QString> TranslationSession::translate(QString text)
     }
     QString result = std::move(text);
     // The engines travel with the job, so that after cancel() none outlives the worker.
-    co_await m_worker.run([&result, engines = std::move(engines)] {
+    std::function<void()> work = [&result, engines = std::move(engines)] {
         for (const auto& engine : engines)
             result = engine->translate(result);
-    });
+    };
+    co_await m_worker.run(std::move(work));
     co_return result;
 }
 

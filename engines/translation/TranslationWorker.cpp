@@ -14,7 +14,10 @@ TranslationWorker::~TranslationWorker()
 
 QCoro::Task<> TranslationWorker::run(std::function<void()> work)
 {
-    co_await Handoff{this, std::move(work), nullptr, nullptr};
+    Errand errand{std::move(work), nullptr, nullptr};
+    co_await Handoff{this, &errand};
+    if (errand.error)
+        std::rethrow_exception(errand.error);
 }
 
 void TranslationWorker::stop()
@@ -40,23 +43,18 @@ std::exception_ptr TranslationWorker::cancelledError()
 bool TranslationWorker::Handoff::await_suspend(std::coroutine_handle<> awaiting)
 {
     // The anchor lives in the awaiting thread, so the resumption is queued there.
-    anchor = std::make_unique<QObject>();
-    QObject* target = anchor.get();
-    Job job{std::move(work), [this, target, awaiting](std::exception_ptr failure) {
-                error = std::move(failure);
+    errand->anchor = std::make_unique<QObject>();
+    QObject* target = errand->anchor.get();
+    Errand* errand = this->errand;
+    Job job{std::move(errand->work), [errand, target, awaiting](std::exception_ptr failure) {
+                errand->error = std::move(failure);
                 QMetaObject::invokeMethod(
                     target, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
             }};
     if (worker->enqueue(std::move(job)))
         return true;
-    error = cancelledError();
+    errand->error = cancelledError();
     return false;
-}
-
-void TranslationWorker::Handoff::await_resume()
-{
-    if (error)
-        std::rethrow_exception(error);
 }
 
 bool TranslationWorker::enqueue(Job job)

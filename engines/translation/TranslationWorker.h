@@ -41,16 +41,24 @@ private:
         std::function<void(std::exception_ptr)> done;
     };
 
-    struct Handoff
+    // What one run() hands to the worker and gets back.
+    struct Errand
     {
-        TranslationWorker* worker;
         std::function<void()> work;
         std::exception_ptr error;
         std::unique_ptr<QObject> anchor;
+    };
+
+    // Kept trivially copyable: g++ 12 mishandles awaiters with members that
+    // own resources.
+    struct Handoff
+    {
+        TranslationWorker* worker;
+        Errand* errand;
 
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> awaiting);
-        void await_resume();
+        void await_resume() const noexcept {}
     };
 
     bool enqueue(Job job);
