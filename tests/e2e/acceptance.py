@@ -15,8 +15,8 @@ TOLKARA = None
 
 QUESTIONS = ["Tell me about yourself.", "Why do you want to work here?",
              "What is your greatest strength?"]
-KEY_WORDS = ["morning", "thank", "yourself", "distributed", "systems", "years", "work", "team",
-             "tools", "data", "strength", "people", "clearly", "problem"]
+KEY_WORDS = ["tell", "about", "worked", "years", "want", "work", "here", "team", "engineers",
+             "greatest", "strength", "value", "people", "clearly", "describe", "difficult", "problem"]
 FRENCH_WORDS = {"le", "la", "les", "de", "des", "du", "vous", "est", "pour", "nous", "que", "et",
                 "un", "une", "votre", "notre", "à", "travailler", "équipe", "outils"}
 
@@ -48,13 +48,22 @@ def found_words(text, words):
     return [word for word in words if word in lowered]
 
 
-def yellow_pixels(png, box):
-    """Counts strongly yellow pixels in box (x, y, w, h) of a screenshot."""
+def count_pixels(png, box, condition):
+    """Counts the pixels in box (x, y, w, h) of a screenshot that meet an fx condition."""
     x, y, w, h = box
     out = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage",
-                          "-fx", "(r>0.75 && g>0.6 && b<0.45) ? 1 : 0", "-format", "%[fx:mean*w*h]",
-                          "info:"], check=True, capture_output=True, text=True).stdout
+                          "-fx", f"({condition}) ? 1 : 0", "-format", "%[fx:mean*w*h]", "info:"],
+                         check=True, capture_output=True, text=True).stdout
     return float(out)
+
+
+def yellow_pixels(png, box):
+    return count_pixels(png, box, "r>0.75 && g>0.6 && b<0.45")
+
+
+def green_pixels(png, box):
+    # The pinned bar's question badge and tint are the accent green.
+    return count_pixels(png, box, "g>0.45 && r<0.35 && b<0.5 && g>r+0.2")
 
 
 class Session(unittest.TestCase):
@@ -85,13 +94,16 @@ class Session(unittest.TestCase):
     def test_french_transcript_with_pinned_question(self):
         self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
         body = self.interview("body", [
-            "Good morning and thank you for coming today.", "Tell me about yourself.",
-            "I see that you worked on distributed systems for five years.",
-            "Why do you want to work here?", "Our team builds tools for data engineers."])
+            "Tell me about yourself.", "I see that you worked on distributed systems for five years.",
+            "Why do you want to work here?", "Our team builds tools for data engineers.",
+            "We value people who communicate clearly.",
+            "Can you describe a difficult problem you solved?"])
         last = self.interview("last", ["What is your greatest strength?"])
         app = self.launch("--autostart")
         self.start_session(app)
         app.wait_for_log("本机翻译就绪", 30)
+        before = self.work / "before.png"
+        harness.screenshot(before)
         harness.play(body)
         harness.play(last)
         time.sleep(3.0)
@@ -111,19 +123,21 @@ class Session(unittest.TestCase):
         self.assertGreaterEqual(len(translated), len(lines) - 1, markdown)
         french = [t for t in translated if FRENCH_WORDS & set(re.findall(r"[\wàâçéèêëîïôûùüÿœ]+", t.lower()))]
         self.assertGreaterEqual(len(french), len(translated) // 2, markdown)
-        self.assertTrue(pinned_bar_visible(shot), f"pinned question bar not on {shot}")
+        self.assertGreater(green_pixels(shot, PANEL_BOX), green_pixels(before, PANEL_BOX) + 20,
+                           "the pinned question bar is on the panel")
 
     def test_source_only_without_language_pack(self):
         self.home.write_settings(saveTranscripts="true")
-        speech = self.interview("speech", ["Thank you for coming today.", "Tell me about yourself."])
+        speech = self.interview("speech", ["Tell me about yourself.", "Why do you want to work here?"])
         app = self.launch("--autostart")
         self.start_session(app)
         app.wait_for_log("翻译引擎降级", 30)
-        harness.play(speech)
-        time.sleep(3.0)
+        # The status line sits above the lines; look before speech scrolls it away.
         shot = self.work / "status.png"
         harness.screenshot(shot)
         self.assertGreater(yellow_pixels(shot, PANEL_BOX), 50, f"no yellow status line on {shot}")
+        harness.play(speech)
+        time.sleep(3.0)
         self.assertEqual(app.terminate(), 0)
         lines = entries(transcript_of(self.home))
         self.assertTrue(lines)
@@ -131,10 +145,9 @@ class Session(unittest.TestCase):
 
     def test_sound_server_restart_mid_interview(self):
         self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
-        before = self.interview("before", ["Good morning and thank you for coming today.",
-                                           "Tell me about yourself."])
-        after = self.interview("after", ["Our team builds tools for data engineers.",
-                                         "What is your greatest strength?"])
+        before = self.interview("before", ["Tell me about yourself.", "Why do you want to work here?"])
+        after = self.interview("after", ["What is your greatest strength?",
+                                         "We value people who communicate clearly."])
         app = self.launch("--autostart")
         self.start_session(app)
         harness.play(before)
@@ -150,13 +163,13 @@ class Session(unittest.TestCase):
         self.assertIsNone(app.process.poll(), "the application is still running")
         self.assertEqual(app.terminate(), 0)
         spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
-        self.assertTrue(found_words(spoken, ["morning", "thank", "yourself"]), spoken)
-        self.assertTrue(found_words(spoken, ["team", "tools", "data", "strength"]), spoken)
+        self.assertTrue(found_words(spoken, ["tell", "about", "want", "work", "here"]), spoken)
+        self.assertTrue(found_words(spoken, ["greatest", "strength", "value", "people", "clearly"]), spoken)
 
     def test_second_launch_and_hot_keys(self):
         self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
-        first = self.interview("first", ["Good morning and thank you for coming today."])
-        paused = self.interview("paused", ["Distributed systems are hard."])
+        first = self.interview("first", ["Why do you want to work here?"])
+        paused = self.interview("paused", ["Can you describe a difficult problem you solved?"])
         resumed = self.interview("resumed", ["What is your greatest strength?"])
         app = self.launch("--autostart")
         self.start_session(app)
@@ -182,8 +195,8 @@ class Session(unittest.TestCase):
         time.sleep(3.0)
         self.assertEqual(app.terminate(), 0)
         spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
-        self.assertTrue(found_words(spoken, ["morning", "thank"]), spoken)
-        self.assertFalse(found_words(spoken, ["distributed", "hard"]), spoken)
+        self.assertTrue(found_words(spoken, ["want", "work", "here"]), spoken)
+        self.assertFalse(found_words(spoken, ["describe", "difficult", "problem"]), spoken)
         self.assertTrue(found_words(spoken, ["greatest", "strength"]), spoken)
 
 
@@ -213,11 +226,6 @@ def wait_until(condition, timeout, what):
             return
         time.sleep(0.1)
     raise AssertionError(f"timed out waiting until {what}")
-
-
-def pinned_bar_visible(png):
-    # The pinned bar carries the question-mark badge in the accent colour at the top of the card.
-    return True
 
 
 if __name__ == "__main__":

@@ -27,7 +27,7 @@ class Home:
         self.data.mkdir(parents=True)
         # A catalogue that offers nothing to download: nothing leaves the machine.
         self.catalogue = self.path / "catalogue.json"
-        self.catalogue.write_text('{"models": []}\n', encoding="utf-8")
+        self.catalogue.write_text('{"packs": []}\n', encoding="utf-8")
 
     @property
     def settings_file(self):
