@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 namespace {
 
@@ -14,17 +16,81 @@ bool isUsable(const AudioFormat& format)
     return std::isfinite(format.sampleRate) && format.sampleRate > 0 && format.channelCount > 0;
 }
 
-// Sample of one channel of one frame, as float in [-1, 1].
-float sampleAt(const PcmBuffer& buffer, int frame, int channel)
+float toFloat(float sample)
 {
-    const AudioFormat& format = buffer.format();
-    const std::size_t index =
-        format.interleaved
-            ? std::size_t(frame) * std::size_t(format.channelCount) + std::size_t(channel)
-            : std::size_t(channel) * std::size_t(buffer.frameCount()) + std::size_t(frame);
-    if (format.sampleType == SampleType::Float32)
-        return buffer.floatSamples()[index];
-    return float(buffer.int16Samples()[index]) / 32768.0f;
+    return sample;
+}
+
+float toFloat(std::int16_t sample)
+{
+    return float(sample) / 32768.0f;
+}
+
+void fromFloat(float value, float& sample)
+{
+    sample = value;
+}
+
+void fromFloat(float value, std::int16_t& sample)
+{
+    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+    sample = std::int16_t(scaled + (scaled >= 0 ? 0.5f : -0.5f));
+}
+
+// Where sample (frame, channel) lies in a buffer of that layout.
+struct Layout
+{
+    std::size_t frameStride;
+    std::size_t channelStride;
+
+    Layout(const AudioFormat& format, std::size_t frames)
+        : frameStride(format.interleaved ? std::size_t(format.channelCount) : 1),
+          channelStride(format.interleaved ? 1 : frames)
+    {}
+    std::size_t at(std::size_t frame, int channel) const
+    {
+        return frame * frameStride + std::size_t(channel) * channelStride;
+    }
+};
+
+// Input samples as interleaved float in the output's channels: kept, mixed
+// down to mono or spread from mono.
+template <typename Sample>
+void mix(std::span<const Sample> in, const AudioFormat& format, std::size_t frames, int outChannels,
+         float* out)
+{
+    const int inChannels = format.channelCount;
+    if (inChannels == outChannels && (format.interleaved || inChannels == 1)) {
+        for (std::size_t i = 0; i < frames * std::size_t(inChannels); ++i)
+            out[i] = toFloat(in[i]);
+        return;
+    }
+    const Layout layout(format, frames);
+    for (std::size_t frame = 0; frame < frames; ++frame, out += outChannels) {
+        if (outChannels == 1 && inChannels > 1) {
+            float sum = 0;
+            for (int channel = 0; channel < inChannels; ++channel)
+                sum += toFloat(in[layout.at(frame, channel)]);
+            out[0] = sum / float(inChannels);
+        } else {
+            for (int channel = 0; channel < outChannels; ++channel)
+                out[channel] = toFloat(in[layout.at(frame, inChannels == 1 ? 0 : channel)]);
+        }
+    }
+}
+
+template <typename Sample>
+void spread(const float* in, std::size_t frames, const AudioFormat& format, std::span<Sample> out)
+{
+    if (format.interleaved || format.channelCount == 1) {
+        for (std::size_t i = 0; i < frames * std::size_t(format.channelCount); ++i)
+            fromFloat(in[i], out[i]);
+        return;
+    }
+    const Layout layout(format, frames);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+        for (int channel = 0; channel < format.channelCount; ++channel)
+            fromFloat(*in++, out[layout.at(frame, channel)]);
 }
 
 } // namespace
@@ -66,22 +132,13 @@ std::optional<PcmBuffer> PCMConverter::convert(const PcmBuffer& buffer)
     if (buffer.format() != m_inputFormat || buffer.isEmpty())
         return std::nullopt;
     const int frames = buffer.frameCount();
-    const int inChannels = m_inputFormat.channelCount;
     const int outChannels = m_outputFormat.channelCount;
 
     m_mixed.resize(std::size_t(frames) * std::size_t(outChannels));
-    for (int frame = 0; frame < frames; ++frame) {
-        float* out = m_mixed.data() + std::size_t(frame) * std::size_t(outChannels);
-        if (outChannels == 1 && inChannels > 1) {
-            float sum = 0;
-            for (int channel = 0; channel < inChannels; ++channel)
-                sum += sampleAt(buffer, frame, channel);
-            out[0] = sum / float(inChannels);
-        } else {
-            for (int channel = 0; channel < outChannels; ++channel)
-                out[channel] = sampleAt(buffer, frame, inChannels == 1 ? 0 : channel);
-        }
-    }
+    if (m_inputFormat.sampleType == SampleType::Float32)
+        mix(buffer.floatSamples(), m_inputFormat, std::size_t(frames), outChannels, m_mixed.data());
+    else
+        mix(buffer.int16Samples(), m_inputFormat, std::size_t(frames), outChannels, m_mixed.data());
 
     const float* result = m_mixed.data();
     std::size_t produced = std::size_t(frames);
@@ -114,18 +171,9 @@ std::optional<PcmBuffer> PCMConverter::convert(const PcmBuffer& buffer)
         return std::nullopt;
 
     PcmBuffer output(m_outputFormat, int(produced));
-    for (std::size_t frame = 0; frame < produced; ++frame) {
-        for (int channel = 0; channel < outChannels; ++channel) {
-            const float value = result[frame * std::size_t(outChannels) + std::size_t(channel)];
-            const std::size_t index = m_outputFormat.interleaved
-                                          ? frame * std::size_t(outChannels) + std::size_t(channel)
-                                          : std::size_t(channel) * produced + frame;
-            if (m_outputFormat.sampleType == SampleType::Float32)
-                output.floatSamples()[index] = value;
-            else
-                output.int16Samples()[index] =
-                    std::int16_t(std::clamp(std::lrint(double(value) * 32768.0), -32768L, 32767L));
-        }
-    }
+    if (m_outputFormat.sampleType == SampleType::Float32)
+        spread(result, produced, m_outputFormat, output.floatSamples());
+    else
+        spread(result, produced, m_outputFormat, output.int16Samples());
     return output;
 }

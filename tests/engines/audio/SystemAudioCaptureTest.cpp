@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
+const AudioFormat capturedFormat{48000, 1, SampleType::Float32, true};
 
 } // namespace
 
@@ -58,16 +59,27 @@ private slots:
         QVERIFY2(correlation > 0.99, qPrintable(QString::number(correlation)));
     }
 
-    void deliversTheCapturedFormatWhenNoneIsWanted()
+    void deliversTheCapturedFormatAsItIs_data()
     {
+        QTest::addColumn<std::optional<AudioFormat>>("wanted");
+        QTest::newRow("no format wanted") << std::optional<AudioFormat>();
+        QTest::newRow("the captured format wanted") << std::optional<AudioFormat>(capturedFormat);
+    }
+
+    void deliversTheCapturedFormatAsItIs()
+    {
+        QFETCH(std::optional<AudioFormat>, wanted);
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(capture->start(std::nullopt, recorder.bufferHandler(), recorder.failureHandler()));
+        await(capture->start(wanted, recorder.bufferHandler(), recorder.failureHandler()));
         play(m_sentence);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.bufferCount() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > 48000, 5000);
         await(capture->stop());
-        QCOMPARE(recorder.formats(),
-                 (std::vector<AudioFormat>{{48000, 1, SampleType::Float32, true}}));
+        QCOMPARE(recorder.formats(), std::vector<AudioFormat>{capturedFormat});
+        // Fragments of about 20 ms (960 frames), not the server's default of seconds.
+        const double framesPerBuffer = double(recorder.sampleCount()) / recorder.bufferCount();
+        QVERIFY2(framesPerBuffer > 480 && framesPerBuffer < 1500,
+                 qPrintable(QString::number(framesPerBuffer)));
     }
 
     void followsTheDefaultOutput()
