@@ -29,7 +29,10 @@ public:
         for (const QString& key : extra.keys())
             env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);
+        // A file rather than a pipe: a relaunched instance inherits it and
+        // keeps writing after this process has gone.
         process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(home.filePath(QStringLiteral("log.txt")));
     }
 
     ~AppProcess()
@@ -52,8 +55,9 @@ public:
 
     QString log()
     {
-        output += QString::fromUtf8(process.readAll());
-        return output;
+        QFile file(home.filePath(QStringLiteral("log.txt")));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
     }
 
     bool waitForLog(const QString& text, int timeoutMs = 10000)
@@ -86,5 +90,4 @@ public:
     QTemporaryDir home;
     QStringList arguments;
     QProcess process;
-    QString output;
 };

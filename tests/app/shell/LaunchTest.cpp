@@ -22,6 +22,36 @@ const QString panelTitle = QStringLiteral("Tolkara");
 const QString firstRunTitle = QStringLiteral("开始之前");
 const QString sessionStarted = QStringLiteral("会话已开始");
 
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Clicks a point given in the coordinates of the window named title.
+void clickInWindow(const QString& title, QPoint point)
+{
+    const QString id =
+        xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
+    const QString shell =
+        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    QPoint origin;
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("X=")))
+            origin.setX(line.mid(2).toInt());
+        if (line.startsWith(QStringLiteral("Y=")))
+            origin.setY(line.mid(2).toInt());
+    }
+    const QPoint target = origin + point;
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(target.x()),
+                       QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool waitForWindows(const QString& title, int count)
 {
     return QTest::qWaitFor([&] { return visibleWindows(title) == count; }, 10000);
@@ -121,6 +151,48 @@ private slots:
         QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
         QTest::qWait(500);
         QVERIFY(!app.log().contains(sessionStarted));
+    }
+
+    void relaunchStartsTheSameProgramWithTheSameArguments()
+    {
+        AppProcess app({QStringLiteral("--lang-test")}, withoutSoundServer());
+        app.start();
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
+        const qint64 firstPid = app.process.processId();
+        // The audio row's "打开系统设置", then "立即重启应用" in the box it reveals.
+        clickInWindow(firstRunTitle, {455, 129});
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频访问请求 返回 false")),
+                 qPrintable(app.log()));
+        clickInWindow(firstRunTitle, {72, 302});
+        QVERIFY2(app.waitForExit(), qPrintable(app.log()));
+        QCOMPARE(app.process.exitCode(), 0);
+
+        // The new instance's first-run window, told apart by its process.
+        qint64 newPid = 0;
+        QTest::qWaitFor(
+            [&] {
+                const QString id =
+                    xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("^开始之前$")})
+                        .section(QLatin1Char('\n'), 0, 0);
+                newPid = id.isEmpty()
+                             ? 0
+                             : xdotoolOutput({QStringLiteral("getwindowpid"), id}).toLongLong();
+                return newPid > 0 && newPid != firstPid;
+            },
+            15000);
+        QVERIFY2(newPid > 0 && newPid != firstPid, qPrintable(app.log()));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(newPid));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            ::kill(pid_t(newPid), SIGTERM);
+        QVERIFY(commandLine.isOpen());
+        const QList<QByteArray> words = commandLine.readAll().split('\0');
+        commandLine.close();
+        ::kill(pid_t(newPid), SIGTERM);
+        // Gone before the next test needs the bus name.
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(commandLine.fileName()); }, 10000));
+        QCOMPARE(QString::fromLocal8Bit(words.value(0)), QStringLiteral(TOLKARA_EXECUTABLE));
+        QCOMPARE(words.value(1), QByteArray("--lang-test"));
     }
 
     void secondLaunchShowsTheRunningPanelAndExits()
