@@ -22,16 +22,19 @@ QString text(const char* hypothesis)
 QByteArrayList PocketSphinxEngine::decoderArguments(const QString& modelPath)
 {
     const QByteArray root = QFile::encodeName(modelPath);
-    return {"-hmm",  root + "/en-us",
-            "-lm",   root + "/en-us.lm.bin",
-            "-dict", root + "/cmudict-en-us.dict"};
+    // Without the second and third search passes the final text comes some
+    // 30 ms after the end point instead of 0.3-1.2 s.
+    return {"-hmm",      root + "/en-us",
+            "-lm",       root + "/en-us.lm.bin",
+            "-dict",     root + "/cmudict-en-us.dict",
+            "-fwdflat",  "no",
+            "-bestpath", "no"};
 }
 
 bool PocketSphinxEngine::hasModel(const QString& modelPath)
 {
-    const QByteArrayList arguments = decoderArguments(modelPath);
-    for (qsizetype i = 1; i < arguments.size(); i += 2)
-        if (!QFile::exists(QFile::decodeName(arguments[i])))
+    for (const char* part : {"/en-us/mdef", "/en-us.lm.bin", "/cmudict-en-us.dict"})
+        if (!QFile::exists(modelPath + QLatin1String(part)))
             return false;
     return true;
 }

@@ -1,0 +1,250 @@
+// Recognition of the LibriVox test data through SpeechAnalyzerTranscriber,
+// against PocketSphinx decoding the same audio directly: CPU time, and the
+// time from the end of each utterance to its finalized event.
+
+#include "engines/assets/SyncWait.h"
+#include "engines/speech/LibriVox.h"
+
+#include "speech/PocketSphinxEngine.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+const QString modelPath = QStringLiteral("/usr/share/pocketsphinx/model/en-us");
+constexpr int chunkFrames = 1600; // 100 ms, as the capture delivers
+const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0
+                     ? qEnvironmentVariableIntValue("BENCH_RUNS")
+                     : 3;
+
+using Clock = std::chrono::steady_clock;
+
+double processCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Audio
+{
+    std::vector<PcmBuffer> chunks;
+    // Per utterance: the index of the chunk holding its last sample.
+    std::vector<size_t> lastSpeechChunk;
+    double seconds = 0;
+};
+
+// The five recordings, one second of silence after each but the last.
+Audio loadAudio()
+{
+    std::vector<std::int16_t> samples;
+    std::vector<size_t> ends;
+    const QStringList ids = LibriVox::ids();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto file = LibriVox::samples(ids[i]);
+        samples.insert(samples.end(), file.begin(), file.end());
+        ends.push_back((samples.size() - 1) / chunkFrames);
+        if (i + 1 < ids.size())
+            samples.insert(samples.end(), 16000, 0);
+    }
+    return {LibriVox::chunks(samples, chunkFrames), ends, double(samples.size()) / 16000.0};
+}
+
+struct DirectResult
+{
+    double cpu = 0;
+    QStringList finals;
+    // Chunk index at which each final came out.
+    std::vector<size_t> finalChunk;
+    // Wall time of the call that produced each final (end_utt + hypothesis).
+    std::vector<double> finalCompute;
+};
+
+// PocketSphinx on its own, doing what the engine does: feed, watch the
+// voice-activity detector, a hypothesis every 100 ms of speech, the final one
+// at each end.
+DirectResult decodeDirectly(const Audio& audio, bool partials)
+{
+    QByteArrayList arguments = PocketSphinxEngine::decoderArguments(modelPath);
+    arguments.prepend("bench");
+    std::vector<char*> argv;
+    for (QByteArray& a : arguments)
+        argv.push_back(a.data());
+    err_set_logfp(nullptr);
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
+    ps_decoder_t* decoder = ps_init(config);
+
+    DirectResult result;
+    const double start = processCpuSeconds();
+    ps_start_utt(decoder);
+    bool inSpeech = false;
+    size_t since = 0;
+    auto endUtterance = [&](size_t chunk, Clock::time_point began) {
+        ps_end_utt(decoder);
+        const char* hyp = ps_get_hyp(decoder, nullptr);
+        result.finalCompute.push_back(std::chrono::duration<double>(Clock::now() - began).count());
+        if (hyp && *hyp) {
+            result.finals << QString::fromUtf8(hyp);
+            result.finalChunk.push_back(chunk);
+        }
+        ps_start_utt(decoder);
+        inSpeech = false;
+        since = 0;
+    };
+    for (size_t i = 0; i < audio.chunks.size(); ++i) {
+        const auto samples = audio.chunks[i].int16Samples();
+        const auto began = Clock::now();
+        ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE);
+        const bool now = ps_get_in_speech(decoder);
+        if (inSpeech && !now) {
+            endUtterance(i, began);
+            continue;
+        }
+        inSpeech = now;
+        if (inSpeech && partials &&
+            (since += samples.size()) >= PocketSphinxEngine::partialInterval) {
+            since = 0;
+            ps_get_hyp(decoder, nullptr);
+        }
+    }
+    if (inSpeech)
+        endUtterance(audio.chunks.size(), Clock::now());
+    result.cpu = processCpuSeconds() - start;
+    ps_end_utt(decoder);
+    ps_free(decoder);
+    cmd_ln_free_r(config);
+    return result;
+}
+
+struct TranscriberResult
+{
+    double cpu = 0;
+    QStringList finals;
+    // Seconds from appending the chunk that closed each utterance (or from
+    // finish() for the last one) to its finalized event on the main thread.
+    std::vector<double> latency;
+};
+
+QCoro::Task<> collect(std::shared_ptr<TranscriptEventStream> events, QStringList* finals,
+                      std::vector<Clock::time_point>* arrivals)
+{
+    while (auto event = co_await events->next())
+        if (event->kind == TranscriptEvent::Kind::Finalized) {
+            *finals << event->text;
+            arrivals->push_back(Clock::now());
+        }
+}
+
+// pace: wall time per chunk (100 ms of audio).
+TranscriberResult runTranscriber(const Audio& audio, const std::vector<size_t>& closingChunks,
+                                 std::chrono::microseconds pace)
+{
+    SpeechAnalyzerTranscriber transcriber(QStringLiteral("en-US"), {},
+                                          SpeechService({nullptr, modelPath, {}}));
+    TranscriberResult result;
+    std::vector<Clock::time_point> arrivals;
+    collect(transcriber.events(), &result.finals, &arrivals);
+
+    const double start = processCpuSeconds();
+    syncWait(transcriber.prepare());
+    const double loaded = processCpuSeconds();
+    syncWait(transcriber.start());
+
+    std::vector<Clock::time_point> appended(audio.chunks.size() + 1);
+    QEventLoop running;
+    std::thread capture([&] {
+        auto next = Clock::now();
+        for (size_t i = 0; i < audio.chunks.size(); ++i) {
+            std::this_thread::sleep_until(next);
+            next += pace;
+            appended[i] = Clock::now();
+            transcriber.append(audio.chunks[i]);
+        }
+        QMetaObject::invokeMethod(&running, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    running.exec();
+    capture.join();
+    appended.back() = Clock::now();
+    syncWait(transcriber.finish());
+    // Model loading is the same for both sides and not part of the decoding.
+    result.cpu = processCpuSeconds() - start - (loaded - start);
+
+    for (size_t i = 0; i < arrivals.size() && i < closingChunks.size(); ++i)
+        result.latency.push_back(
+            std::chrono::duration<double>(arrivals[i] - appended[closingChunks[i]]).count());
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Audio audio = loadAudio();
+    std::printf("audio: %.1f s in %zu chunks of %d frames\n", audio.seconds, audio.chunks.size(),
+                chunkFrames);
+
+    // Interleaved, so that a busy machine weighs on both sides alike. The
+    // transcriber gets the audio at twice real time: the engine keeps up, and
+    // CPU time does not count waiting.
+    std::vector<double> direct, directPlain, through;
+    DirectResult reference;
+    for (int run = 0; run < runs; ++run) {
+        reference = decodeDirectly(audio, true);
+        direct.push_back(reference.cpu);
+        directPlain.push_back(decodeDirectly(audio, false).cpu);
+        const TranscriberResult last =
+            runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(50000));
+        through.push_back(last.cpu);
+        if (last.finals != reference.finals)
+            std::printf("warning: run %d lost audio (texts differ from the direct decode)\n", run);
+    }
+    std::printf("CPU, median of %d: direct %.3f s (without partial hypotheses %.3f s), "
+                "through SpeechAnalyzerTranscriber %.3f s, ratio %.3f\n",
+                runs, median(direct), median(directPlain), median(through),
+                median(through) / median(direct));
+    std::printf("CPU per audio second: direct %.3f, transcriber %.3f\n",
+                median(direct) / audio.seconds, median(through) / audio.seconds);
+
+    // Real time, for the latency.
+    const TranscriberResult live =
+        runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(100000));
+    std::printf("\nutterance | end of speech to end point (audio) | engine end_utt+hyp | "
+                "closing block appended to finalized event\n");
+    for (size_t i = 0; i < live.latency.size(); ++i) {
+        const bool last = reference.finalChunk[i] >= audio.chunks.size();
+        const double endpoint =
+            last ? 0.0
+                 : double(reference.finalChunk[i] -
+                          audio.lastSpeechChunk[std::min(i, audio.lastSpeechChunk.size() - 1)]) *
+                       0.1;
+        std::printf("%zu | %s | %.1f ms | %.1f ms\n", i + 1,
+                    last ? "finish()" : qPrintable(QStringLiteral("%1 s").arg(endpoint, 0, 'f', 1)),
+                    reference.finalCompute[i] * 1000, live.latency[i] * 1000);
+    }
+    std::printf("\nfinal texts match the direct decode: %s\n",
+                live.finals == reference.finals ? "yes" : "no");
+    std::printf("WER %.1f%%\n",
+                LibriVox::wordErrorRate(LibriVox::referenceWords(),
+                                        live.finals.join(' ').split(' ', Qt::SkipEmptyParts)) *
+                    100);
+    return 0;
+}
