@@ -107,6 +107,7 @@ void CaptionViewTest::displayModes()
     f.settings->setDisplayMode(mode);
     QTest::qWait(100);
     const QImage image = f.grab();
+    f.keepScreenshot(QStringLiteral("mode-") + QString::fromLatin1(QTest::currentDataTag()));
 
     const QList<QQuickItem*> lines = f.items(QStringLiteral("captionLine"));
     QCOMPARE(lines.size(), 4);
@@ -132,7 +133,10 @@ void CaptionViewTest::displayModes()
         if (slot) {
             QCOMPARE(textOf(slot), expectedSlots[row]);
             const QColor ink = PanelFixture::ink(image, PanelFixture::frameOf(slot));
-            QVERIFY2(PanelFixture::near(ink, slotColours[row]), qPrintable(ink.name()));
+            // The dots of "…" are small: their ink is blurred more by the renderer.
+            const int tolerance = expectedSlots[row] == QStringLiteral("…") ? 36 : 24;
+            QVERIFY2(PanelFixture::near(ink, slotColours[row], tolerance),
+                     qPrintable(QStringLiteral("row %1: %2").arg(row).arg(ink.name())));
         }
     }
 }
@@ -205,6 +209,7 @@ void CaptionViewTest::pendingTailIsRevealedOverTime()
     QVERIFY(pending.startsWith(textOf(tail)));
     QVERIFY(tail->property("revealing").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(textOf(tail).size() > early, 500);
+    f.keepScreenshot(QStringLiteral("revealing"));
 
     QTRY_COMPARE_WITH_TIMEOUT(textOf(tail), pending, 5000);
     // Everything shown: the reveal stops ticking.
@@ -251,6 +256,7 @@ void CaptionViewTest::statusLineIsYellow()
     QVERIFY(status);
     QCOMPARE(textOf(status), QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
     QCOMPARE(fontOf(status).pixelSize(), 14);
+    f.keepScreenshot(QStringLiteral("start-hint"));
     const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(status));
     QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(yellow, 0.9)), qPrintable(ink.name()));
 
@@ -289,8 +295,11 @@ void CaptionViewTest::header()
     f.show();
     // The header follows the store while shown.
     f.store.setRunning(running);
+    f.settings->setClickThrough(!running);
     QTest::qWait(50);
     const QImage image = f.grab();
+    if (!running)
+        f.keepScreenshot(QStringLiteral("click-through"));
 
     QQuickItem* statusDot = f.item(QStringLiteral("statusDot"));
     const QColor dotInk = image.pixelColor(PanelFixture::frameOf(statusDot).center());
@@ -307,11 +316,16 @@ void CaptionViewTest::header()
     QVERIFY2(PanelFixture::near(iconInk, PanelFixture::overBlack(white, 0.7)),
              qPrintable(iconInk.name()));
 
-    QVERIFY(!f.isShown(QStringLiteral("clickThroughBadge")));
-    f.settings->setClickThrough(true);
     QQuickItem* badge = f.item(QStringLiteral("clickThroughBadge"));
+    QCOMPARE(badge != nullptr, !running);
+    f.settings->setClickThrough(true);
+    QTest::qWait(50);
+    badge = f.item(QStringLiteral("clickThroughBadge"));
     QVERIFY(badge);
     QCOMPARE(textOf(badge), QStringLiteral("鼠标穿透"));
+    const QColor badgeInk = PanelFixture::ink(f.grab(), PanelFixture::frameOf(badge));
+    QVERIFY2(PanelFixture::near(badgeInk, PanelFixture::overBlack(white, 0.4)),
+             qPrintable(badgeInk.name()));
 }
 
 void CaptionViewTest::buttonsCallTheirActions()
@@ -393,8 +407,13 @@ void CaptionViewTest::pinnedBar()
     f.addLine(QStringLiteral("What is your biggest strength?"), 10,
               translated ? std::optional(QStringLiteral("你最大的优点是什么？")) : std::nullopt);
     f.addLine(QStringLiteral("Take your time."), 12);
+    f.store.setRunning(true);
+    f.addLine(QStringLiteral("Well, I would say it is debugging."), 30,
+              QStringLiteral("嗯，我会说是调试。"));
     f.show();
     const QImage image = f.grab();
+    if (QTest::currentDataTag() == QByteArray("bilingual"))
+        f.keepScreenshot(QStringLiteral("pinned-question"));
 
     QCOMPARE(f.isShown(QStringLiteral("pinnedBar")), bar);
     QQuickItem* sourceText = f.item(QStringLiteral("pinnedSource"));
@@ -456,6 +475,8 @@ void CaptionViewTest::memo()
     f.click(QStringLiteral("memoButton"));
     QTest::qWait(50);
     const QImage image = f.grab();
+    if (mode == DisplayMode::bilingual)
+        f.keepScreenshot(QStringLiteral("memo"));
 
     const QList<QQuickItem*> entries = f.items(QStringLiteral("memoEntry"));
     QCOMPARE(entries.size(), 12);
@@ -504,6 +525,7 @@ void CaptionViewTest::emptyMemo()
     QVERIFY(empty);
     QCOMPARE(textOf(empty), QStringLiteral("这一场还没检测到提问"));
     QCOMPARE(fontOf(empty).pixelSize(), 15);
+    f.keepScreenshot(QStringLiteral("memo-empty"));
     const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(empty));
     QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(white, 0.4)), qPrintable(ink.name()));
     QVERIFY(f.items(QStringLiteral("memoEntry")).isEmpty());

@@ -103,6 +103,13 @@ QImage PanelFixture::grab() const
     return window()->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+void PanelFixture::keepScreenshot(const QString& name) const
+{
+    const QString dir = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(window()->grabWindow().save(QStringLiteral("%1/panel-%2.png").arg(dir, name)));
+}
+
 QRect PanelFixture::frameOf(const QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();

@@ -45,6 +45,9 @@ public:
 
     // The window as drawn, composited over black.
     QImage grab() const;
+    // Keeps the drawn panel as panel-<name>.png in $TOLKARA_SCREENSHOT_DIR,
+    // when that is set, for review.
+    void keepScreenshot(const QString& name) const;
     // The item's rectangle in window coordinates.
     static QRect frameOf(const QQuickItem* item);
     // The ink of the text in rect: the pixel farthest from the card's

@@ -14,7 +14,13 @@ Flickable {
     contentHeight: stack.implicitHeight + 20
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
+        objectName: "memoScrollBar"
         policy: ScrollBar.AlwaysOn
+        contentItem: Rectangle {
+            implicitWidth: 4
+            radius: 2
+            color: Theme.white(0.3)
+        }
     }
 
     Column {
