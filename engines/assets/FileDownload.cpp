@@ -50,7 +50,7 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
         offset = 0;
     }
     if (offset == file.size) {
-        progress(offset);
+        progress(offset, file.size);
         co_return;
     }
     if (!part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -60,6 +60,7 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
     QNetworkReply* const raw = reply.get();
     std::optional<ModelStoreError> failure;
     bool headersChecked = false;
+    qint64 expected = file.size;
 
     // Aborting is queued: an abort inside a signal would finish the reply,
     // and so resume this coroutine, from within its own handler.
@@ -103,6 +104,8 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && offset + length.toLongLong() > file.size)
             stop(ModelStoreError::tooLarge(file.name));
+        else if (length.isValid())
+            expected = offset + length.toLongLong();
     };
 
     auto take = [&] {
@@ -120,7 +123,7 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
             stop(ModelStoreError::writeFailed(partPath, part.errorString()));
             return;
         }
-        progress(part.size());
+        progress(part.size(), expected);
     };
 
     QObject::connect(raw, &QNetworkReply::redirected, raw, [&stop, raw](const QUrl& target) {

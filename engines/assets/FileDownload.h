@@ -16,8 +16,9 @@ class QNetworkAccessManager;
 class FileDownload
 {
 public:
-    // received: bytes of the file on disk so far (including resumed ones).
-    using Progress = std::function<void(qint64 received)>;
+    // received: bytes of the file on disk so far (including resumed ones);
+    // expected: its length as the server announces it, else the catalogue's.
+    using Progress = std::function<void(qint64 received, qint64 expected)>;
 
     static QCoro::Task<> run(QNetworkAccessManager& network, ModelFile file, QString partPath,
                              Progress progress);

@@ -151,14 +151,18 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
     const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
     makePrivateFolder(partFolder);
 
+    // Each file weighs by its catalogue size; within a file, progress follows
+    // the length the server announces (the catalogue's size may be a cap).
     const double total = double(std::max<qint64>(pack.downloadSize(), 1));
     qint64 done = 0;
     double reported = -1;
     for (const ModelFile& file : pack.files) {
         const QString partPath = partFolder + QLatin1Char('/') + partName(file);
         // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
-        FileDownload::Progress onReceived = [&](qint64 received) {
-            const double fraction = std::min(0.999, double(done + received) / total);
+        FileDownload::Progress onReceived = [&](qint64 received, qint64 expected) {
+            const double share = double(received) / double(std::max<qint64>(expected, 1));
+            const double fraction =
+                std::min(0.999, (double(done) + share * double(file.size)) / total);
             if (progress && fraction > reported) {
                 reported = fraction;
                 progress(fraction);

@@ -165,19 +165,30 @@ private slots:
     void installsAnArchiveWithProgress_data()
     {
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("tar.gz") << QByteArray("tar.gz");
-        QTest::newRow("zip") << QByteArray("zip");
+        QTest::addColumn<bool>("sizeIsACap");
+        QTest::newRow("tar.gz") << QByteArray("tar.gz") << false;
+        QTest::newRow("zip") << QByteArray("zip") << false;
+        // As the built-in catalogue gives it: an upper bound, and no checksum.
+        QTest::newRow("zip, catalogue size a cap") << QByteArray("zip") << true;
     }
 
     void installsAnArchiveWithProgress()
     {
         QFETCH(QByteArray, format);
+        QFETCH(bool, sizeIsACap);
         const QByteArray big = pseudoRandom(3 << 20, 1);
         const QByteArray archive = ArchiveFixture::make({{"model-1/", {}, AE_IFDIR},
                                                          {"model-1/am/final.mdl", big},
                                                          {"model-1/conf/model.conf", "--a=b\n"}},
                                                         format);
-        ModelStore store(root(), catalogueOf({archivePack("m", archive, "files", format, 1)}));
+        QJsonObject pack = archivePack("m", archive, "files", format, 1);
+        if (sizeIsACap) {
+            QJsonObject entry = pack["archive"].toObject();
+            entry["size"] = archive.size() * 3 / 2;
+            entry.remove("sha256");
+            pack["archive"] = entry;
+        }
+        ModelStore store(root(), catalogueOf({pack}));
         QVERIFY(!store.isInstalled("m"));
 
         QList<double> progress;
@@ -190,6 +201,8 @@ private slots:
 
         QVERIFY(progress.size() >= 2);
         QVERIFY(progress.first() < 1.0);
+        // The announced length drives it: no jump from two thirds to the end.
+        QVERIFY(progress[progress.size() - 2] > 0.95);
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
 
