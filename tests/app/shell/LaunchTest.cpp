@@ -250,13 +250,19 @@ private slots:
         AppProcess app;
         app.start();
         QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
-        openTrayMenu();
-        QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                   {QStringLiteral("-window"), QStringLiteral("root"),
-                                    QStringLiteral("-crop"), QStringLiteral("320x340+960+0"),
-                                    folder + QStringLiteral("/tray-menu.png")}),
-                 0);
-        pressKey(QStringLiteral("Escape"));
+        const auto capture = [&](const QString& name) {
+            openTrayMenu();
+            QCOMPARE(QProcess::execute(QStringLiteral("import"),
+                                       {QStringLiteral("-window"), QStringLiteral("root"),
+                                        QStringLiteral("-crop"), QStringLiteral("320x340+960+0"),
+                                        folder + QLatin1Char('/') + name}),
+                     0);
+            pressKey(QStringLiteral("Escape"));
+        };
+        capture(QStringLiteral("tray-menu-idle.png"));
+        pressKey(QStringLiteral("alt+super+t"));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        capture(QStringLiteral("tray-menu-running.png"));
     }
 
     void signalsQuitInOrder_data()
