@@ -42,8 +42,9 @@ MonitorStream::MonitorStream(std::chrono::milliseconds timeout)
         m_connection->complete(
             pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
 
-        const auto sink = m_output.isEmpty() ? std::nullopt : m_connection->sink(m_output);
-        if (!sink || sink->monitor.isEmpty())
+        const auto monitor =
+            m_output.isEmpty() ? std::nullopt : m_connection->sinkMonitor(m_output);
+        if (!monitor || monitor->isEmpty())
             throw AudioCaptureError::noOutputDevice();
 
         m_stream = pa_stream_new(context, "Tolkara", &captureSpec, nullptr);
@@ -75,7 +76,6 @@ MonitorStream::MonitorStream(std::chrono::milliseconds timeout)
         if (!type)
             throw AudioCaptureError::formatUnsupported();
         m_format = AudioFormat{double(spec->rate), int(spec->channels), *type, true};
-        m_device = QString::fromUtf8(pa_stream_get_device_name(m_stream));
         m_suspended = pa_stream_is_suspended(m_stream) == 1;
         m_ready = true;
         m_connection->setFailureHandler([this](const QString& reason) { interrupt(reason); });

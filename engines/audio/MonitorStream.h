@@ -43,8 +43,6 @@ public:
     MonitorStream& operator=(const MonitorStream&) = delete;
 
     AudioFormat format() const { return m_format; }
-    QString output() const { return m_output; }
-    QString device() const { return m_device; }
 
     // Starts reporting. What happened before is reported now, on the calling
     // thread: a break, a change of the default output, the suspended state.
@@ -64,7 +62,6 @@ private:
     pa_stream* m_stream = nullptr;
     AudioFormat m_format;
     QString m_output; // the sink whose monitor is recorded
-    QString m_device; // the monitor source
     bool m_ready = false;
     bool m_armed = false;
     bool m_suspended = false;

@@ -188,19 +188,17 @@ QString PulseConnection::defaultSinkName()
     return query.name;
 }
 
-std::optional<PulseConnection::SinkInfo> PulseConnection::sink(const QString& name)
+std::optional<QString> PulseConnection::sinkMonitor(const QString& name)
 {
-    std::optional<SinkInfo> found;
-    Listing<pa_sink_info> listing{
-        this, [&found](const pa_sink_info& info) {
-            found = SinkInfo{QString::fromUtf8(info.name),
-                             info.monitor_source_name ? QString::fromUtf8(info.monitor_source_name)
-                                                      : QString()};
-        }};
+    std::optional<QString> monitor;
+    Listing<pa_sink_info> listing{this, [&monitor](const pa_sink_info& info) {
+                                      monitor = QString::fromUtf8(
+                                          info.monitor_source_name ? info.monitor_source_name : "");
+                                  }};
     const QByteArray utf8 = name.toUtf8();
     complete(pa_context_get_sink_info_by_name(m_context, utf8.constData(),
                                               &Listing<pa_sink_info>::callback, &listing));
-    return found;
+    return monitor;
 }
 
 int PulseConnection::sinkCount()

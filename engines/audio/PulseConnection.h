@@ -15,12 +15,6 @@
 class PulseConnection
 {
 public:
-    struct SinkInfo
-    {
-        QString name;
-        QString monitor; // empty when the sink has no monitor source
-    };
-
     // The loop lock; callbacks of this connection run while it is held.
     class Lock
     {
@@ -60,7 +54,8 @@ public:
 
     // With the lock held (all three): introspection, bounded by the deadline.
     QString defaultSinkName();
-    std::optional<SinkInfo> sink(const QString& name);
+    // The sink's monitor source (empty when it has none); none without such a sink.
+    std::optional<QString> sinkMonitor(const QString& name);
     int sinkCount();
 
     // Called on the loop thread, lock held, when the connection breaks after

@@ -17,8 +17,8 @@ SoundServerStatus check(std::chrono::milliseconds timeout)
         status.defaultOutput = connection.defaultSinkName();
         status.outputCount = connection.sinkCount();
         if (!status.defaultOutput.isEmpty())
-            if (const auto sink = connection.sink(status.defaultOutput))
-                status.defaultMonitor = sink->monitor;
+            status.defaultMonitor =
+                connection.sinkMonitor(status.defaultOutput).value_or(QString());
         status.reachable = true;
     } catch (const PlatformError& error) {
         status.errorText = error.description();

@@ -56,8 +56,8 @@ private:
     // Watchdog ticks, delayed rebuilds and stream teardown run here.
     std::unique_ptr<SerialQueue> m_controlQueue;
     std::shared_ptr<MonitorStream> m_stream;
-    std::uint64_t m_streamId =
-        0; // number of m_stream, so that late reports of old ones are ignored
+    // Number of m_stream, so that late reports of streams gone are ignored.
+    std::uint64_t m_streamId = 0;
     std::uint64_t m_streamCount = 0;
     std::unique_ptr<PCMConverter> m_converter;
     std::optional<AudioFormat> m_converterInputFormat;
