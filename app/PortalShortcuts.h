@@ -16,7 +16,7 @@ public:
     struct Shortcut
     {
         quint32 id;
-        QString trigger; // the shortcuts-spec form, such as «ALT+LOGO+t»
+        QString trigger; // as the portal writes triggers, such as «ALT+LOGO+t»
         QString description;
     };
 
