@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSettings>
 
@@ -123,13 +122,6 @@ QRect CaptionPanelController::defaultFrame(const QScreen* screen)
 
 void CaptionPanelController::makePanel()
 {
-    // The panel redraws a few lines of text at a time. The software scene
-    // graph repaints only what changed, where OpenGL on a software rasteriser
-    // repaints the whole window each frame: 8.5 % against 78.5 % of a core
-    // while a long text is revealed (bench/ui). It applies to every Qt Quick window
-    // of the process made after this; QT_QUICK_BACKEND still chooses.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QmlTypes::registerAll();
     view = std::make_unique<QQuickView>();
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
