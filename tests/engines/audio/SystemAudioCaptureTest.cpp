@@ -36,6 +36,7 @@ private slots:
 
     void cleanup()
     {
+        m_log.reset();
         // The next case finds a running daemon with both outputs, speakers the default.
         if (m_disturbed)
             restartPulseDaemon();
@@ -84,13 +85,16 @@ private slots:
 
     void followsTheDefaultOutput()
     {
+        m_log = std::make_unique<LogCapture>();
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
         await(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         m_disturbed = true;
         pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")});
-        QTest::qWait(300);
+        // Started, then started again on the new output.
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(QStringLiteral("系统音频采集已启动")).size(),
+                                  std::size_t(2), 5000);
         // What still plays on the old output is no longer recorded.
         play(m_sentence, QStringLiteral("speakers"));
         QTest::qWait(200);
@@ -251,6 +255,7 @@ private slots:
     }
 
 private:
+    std::unique_ptr<LogCapture> m_log;
     bool m_disturbed = false;
     QString m_sentence;
     Reference m_reference;
