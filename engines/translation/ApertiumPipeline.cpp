@@ -39,6 +39,7 @@ ApertiumPipeline::ApertiumPipeline(const QStringList& modes)
         if (pipe2(first, O_CLOEXEC) != 0)
             fail(QString::fromLocal8Bit(std::strerror(errno)));
         m_toPipeline = first[1];
+        fcntl(m_toPipeline, F_SETFL, O_NONBLOCK);
         int input = first[0];
         for (const QStringList& argv : stages) {
             int next[2];
@@ -112,8 +113,7 @@ QString ApertiumPipeline::translate(const QString& text)
 {
     if (m_broken || m_interrupted)
         fail(QStringLiteral("Apertium 已停止。"));
-    writeAll(ApertiumStreamFormat::encodeSentence(text));
-    return ApertiumStreamFormat::decodeAnswer(readAnswer());
+    return ApertiumStreamFormat::decodeAnswer(exchange(ApertiumStreamFormat::encodeSentence(text)));
 }
 
 void ApertiumPipeline::interrupt()
@@ -123,55 +123,62 @@ void ApertiumPipeline::interrupt()
         kill(pid, SIGKILL); // not reaped before shutDown(), so the pid is still ours
 }
 
-void ApertiumPipeline::writeAll(const QByteArray& bytes)
+// Writes and reads at once: a long sentence's answer may fill the pipe back
+// to us before the sentence is all written.
+QByteArray ApertiumPipeline::exchange(const QByteArray& sentence)
 {
     qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            write(m_toPipeline, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            if (error == EPIPE) {
-                // Take the pending SIGPIPE of this thread so it never fires.
-                sigset_t pipeSignal;
-                sigemptyset(&pipeSignal);
-                sigaddset(&pipeSignal, SIGPIPE);
-                const timespec now{0, 0};
-                sigtimedwait(&pipeSignal, nullptr, &now);
-            }
-            fail(QStringLiteral("Apertium 不再接收输入：%1")
-                     .arg(QString::fromLocal8Bit(std::strerror(error))));
-        }
-        written += n;
-    }
-}
-
-QByteArray ApertiumPipeline::readAnswer()
-{
     for (;;) {
         const qsizetype end = m_unread.indexOf('\0');
-        if (end >= 0) {
+        if (end >= 0 && written == sentence.size()) {
             QByteArray answer = m_unread.left(end);
             m_unread.remove(0, end + 1);
             return answer;
         }
-        pollfd ready{m_fromPipeline, POLLIN, 0};
-        const int polled = poll(&ready, 1, answerTimeoutMs);
+        pollfd ready[2] = {{m_fromPipeline, POLLIN, 0}, {m_toPipeline, POLLOUT, 0}};
+        const int polled = poll(ready, written < sentence.size() ? 2 : 1, answerTimeoutMs);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled == 0)
             fail(QStringLiteral("Apertium 没有回应。"));
-        char buffer[4096];
-        const ssize_t n = read(m_fromPipeline, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(m_interrupted ? QStringLiteral("翻译已取消。")
-                               : QStringLiteral("Apertium 意外退出了。"));
-        m_unread.append(buffer, n);
+        if (ready[0].revents != 0)
+            readSome();
+        if (written < sentence.size() && ready[1].revents != 0)
+            written += writeSome(sentence.constData() + written, sentence.size() - written);
     }
+}
+
+void ApertiumPipeline::readSome()
+{
+    char buffer[4096];
+    const ssize_t n = read(m_fromPipeline, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0)
+        fail(m_interrupted ? QStringLiteral("翻译已取消。")
+                           : QStringLiteral("Apertium 意外退出了。"));
+    m_unread.append(buffer, n);
+}
+
+qsizetype ApertiumPipeline::writeSome(const char* data, qsizetype size)
+{
+    const ssize_t n = write(m_toPipeline, data, size_t(size));
+    if (n >= 0)
+        return n;
+    const int error = errno;
+    if (error == EINTR || error == EAGAIN)
+        return 0;
+    if (error == EPIPE) {
+        // Take the pending SIGPIPE of this thread so it never fires.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    fail(m_interrupted ? QStringLiteral("翻译已取消。")
+                       : QStringLiteral("Apertium 不再接收输入：%1")
+                             .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void ApertiumPipeline::fail(const QString& why)

@@ -30,8 +30,9 @@ public:
 
 private:
     void spawn(const QStringList& argv, int input, int output);
-    void writeAll(const QByteArray& bytes);
-    QByteArray readAnswer();
+    QByteArray exchange(const QByteArray& sentence);
+    void readSome();
+    qsizetype writeSome(const char* data, qsizetype size);
     [[noreturn]] void fail(const QString& why);
     void shutDown();
 

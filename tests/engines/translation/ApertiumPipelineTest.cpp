@@ -130,6 +130,16 @@ private slots:
         QVERIFY(pipeline.translate(QStringLiteral("El perro.")).contains(QStringLiteral("dog")));
     }
 
+    // Longer than a pipe buffer: written and read in turns, still in step.
+    void longSentenceDoesNotBlock()
+    {
+        ApertiumPipeline pipeline({QStringLiteral("spa-eng_US")});
+        const QString sentence = QStringLiteral("el perro come ").repeated(6000) + QLatin1Char('.');
+        const QString answer = pipeline.translate(sentence);
+        QVERIFY(answer.count(QStringLiteral("dog")) == 6000);
+        QVERIFY(pipeline.translate(QStringLiteral("Gracias.")).contains(QStringLiteral("Thank")));
+    }
+
     void emptySentenceGivesAnEmptyAnswer()
     {
         ApertiumPipeline pipeline({QStringLiteral("spa-eng_US")});

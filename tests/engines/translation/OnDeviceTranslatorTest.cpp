@@ -217,6 +217,28 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(TranslatorError, syncWait(translator.translate(text, {})));
     }
 
+    // The engine's error reaches the caller unchanged; no session is kept.
+    void brokenPackFailsPreparation()
+    {
+        QTemporaryDir root;
+        copyPack(root.filePath(QStringLiteral("opus-mt-en-zh")));
+        QFile encoder(root.filePath(QStringLiteral("opus-mt-en-zh/encoder_model.onnx")));
+        QVERIFY(encoder.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        encoder.write("not a graph");
+        encoder.close();
+        ModelStore store(root.path(), ModelCatalogue());
+        OnDeviceTranslator translator(QStringLiteral("en-US"), QStringLiteral("zh-Hans"), store);
+        try {
+            syncWait(translator.prepare());
+            QFAIL("a broken pack was prepared");
+        } catch (const PlatformError& error) {
+            QVERIFY2(error.description().contains(QStringLiteral("encoder_model.onnx")),
+                     qPrintable(error.description()));
+        }
+        QVERIFY_THROWS_EXCEPTION(TranslatorError,
+                                 syncWait(translator.translate(QStringLiteral("x"), {})));
+    }
+
     void identifiersAreMaximal_data()
     {
         QTest::addColumn<QString>("identifier");
