@@ -170,6 +170,38 @@ private slots:
         QCOMPARE(recorder.bufferCount(), delivered);
     }
 
+    // Released without stop(): what is left running is torn down with it.
+    void releasedWhileRunningOrRebuilding_data()
+    {
+        QTest::addColumn<bool>("rebuilding");
+        QTest::newRow("running") << false;
+        QTest::newRow("rebuild pending") << true;
+    }
+
+    void releasedWhileRunningOrRebuilding()
+    {
+        QFETCH(bool, rebuilding);
+        auto capture = std::make_shared<SystemAudioCapture>();
+        Recorder recorder;
+        await(
+            capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
+        QProcess player;
+        player.start(QStringLiteral("paplay"), {m_sentence});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.bufferCount() > 0, 5000);
+        if (rebuilding) {
+            m_disturbed = true;
+            pulseDaemon(QStringLiteral("kill"));
+            QTRY_COMPARE_WITH_TIMEOUT(capture->restartAttempts(), 1, 3000);
+        }
+        capture.reset();
+        const int delivered = recorder.bufferCount();
+        QTest::qWait(1500);
+        QCOMPARE(recorder.bufferCount(), delivered);
+        QVERIFY(recorder.failures().isEmpty());
+        player.kill();
+        player.waitForFinished();
+    }
+
     void startFailsWithoutAServer_data()
     {
         QTest::addColumn<QString>("daemon");
