@@ -329,6 +329,24 @@ private slots:
         QCOMPARE(childProcesses(), before);
     }
 
+    // Teardown while the session is still being prepared: nothing may live on.
+    void invalidateDuringPreparationLeavesNoSession()
+    {
+        ModelStore store(m_work.filePath(QStringLiteral("unused")), ModelCatalogue());
+        OnDeviceTranslator translator(QStringLiteral("fr-FR"), QStringLiteral("en-US"), store);
+        const QList<int> before = childProcesses();
+        auto preparing = translator.prepare();
+        translator.invalidate();
+        QVERIFY_THROWS_EXCEPTION(TolkaraError, syncWait(std::move(preparing)));
+        QCOMPARE(childProcesses(), before);
+        QVERIFY_THROWS_EXCEPTION(TranslatorError,
+                                 syncWait(translator.translate(QStringLiteral("Merci."), {})));
+        // A new prepare() afterwards works.
+        syncWait(translator.prepare());
+        QVERIFY(syncWait(translator.translate(QStringLiteral("Merci."), {}))
+                    .contains(QStringLiteral("Thank")));
+    }
+
 private:
     void copyPack(const QString& folder)
     {
