@@ -33,8 +33,8 @@ public:
     // resumes on the caller's thread.
     QCoro::Task<QString> translate(QString text);
     // Ends a translation under way with an error, stops the worker and
-    // releases the engines (no Apertium process outlives it). Nothing waits
-    // on the engines' own pace. Idempotent.
+    // releases the engines (no Apertium process outlives it). Waits only for
+    // the interrupted work to return. Idempotent.
     void cancel();
 
 private:

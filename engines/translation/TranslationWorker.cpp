@@ -43,9 +43,9 @@ std::exception_ptr TranslationWorker::cancelledError()
 bool TranslationWorker::Handoff::await_suspend(std::coroutine_handle<> awaiting)
 {
     // The anchor lives in the awaiting thread, so the resumption is queued there.
+    Errand* const errand = this->errand;
     errand->anchor = std::make_unique<QObject>();
     QObject* target = errand->anchor.get();
-    Errand* errand = this->errand;
     Job job{std::move(errand->work), [errand, target, awaiting](std::exception_ptr failure) {
                 errand->error = std::move(failure);
                 QMetaObject::invokeMethod(
