@@ -41,6 +41,16 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 } // namespace
 
+int64_t MarianModel::bestToken(const float* logits, int64_t count) const
+{
+    // Padding is never generated (Marian's generation settings forbid it).
+    int64_t best = -1;
+    for (int64_t id = 0; id < count; ++id)
+        if (id != m_tokenizer->padId() && (best < 0 || logits[id] > logits[best]))
+            best = id;
+    return best;
+}
+
 MarianModel::MarianModel(const QString& folder, QString targetToken)
     : m_targetToken(std::move(targetToken))
 {
@@ -154,7 +164,7 @@ std::vector<int64_t> MarianModel::decode(const std::vector<int64_t>& source)
                 check(api().GetTensorMutableData(outputs[i].get(),
                                                  reinterpret_cast<void**>(&logits)));
                 const float* last = logits + (dims[1] - 1) * dims[2];
-                best = std::max_element(last, last + dims[2]) - last;
+                best = bestToken(last, dims[2]);
             } else if (m_decoderWithPast && startsWith(name, presentPrefix)) {
                 // present.N.decoder.key is the next step's past_key_values.N.decoder.key;
                 // the encoder's come from the first step only and are kept.

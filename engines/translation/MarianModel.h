@@ -25,6 +25,7 @@ public:
 
 private:
     std::vector<int64_t> decode(const std::vector<int64_t>& source);
+    int64_t bestToken(const float* logits, int64_t count) const;
     OrtValue* inputFor(const std::string& name, const OrtValue* tokens, const OrtValue* mask,
                        const OrtValue* encoded) const;
 
