@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -72,16 +73,17 @@ struct DirectResult
 {
     double cpu = 0;
     QStringList finals;
-    // Chunk index at which each final came out.
+    // Chunk index at which each final came out (the chunk count: at the end).
     std::vector<size_t> finalChunk;
-    // Wall time of the call that produced each final (end_utt + hypothesis).
-    std::vector<double> finalCompute;
+    // Paced runs: seconds from the closing chunk's arrival to the final text.
+    std::vector<double> latency;
 };
 
 // PocketSphinx on its own, doing what the engine does: feed, watch the
 // voice-activity detector, a hypothesis every 100 ms of speech, the final one
-// at each end.
-DirectResult decodeDirectly(const Audio& audio, bool partials)
+// at each end. With a pace, chunks arrive as from a capture.
+DirectResult decodeDirectly(const Audio& audio, bool partials,
+                            std::optional<std::chrono::microseconds> pace = std::nullopt)
 {
     QByteArrayList arguments = PocketSphinxEngine::decoderArguments(modelPath);
     arguments.prepend("bench");
@@ -97,25 +99,30 @@ DirectResult decodeDirectly(const Audio& audio, bool partials)
     ps_start_utt(decoder);
     bool inSpeech = false;
     size_t since = 0;
-    auto endUtterance = [&](size_t chunk, Clock::time_point began) {
+    auto endUtterance = [&](size_t chunk, Clock::time_point arrived) {
         ps_end_utt(decoder);
         const char* hyp = ps_get_hyp(decoder, nullptr);
-        result.finalCompute.push_back(std::chrono::duration<double>(Clock::now() - began).count());
         if (hyp && *hyp) {
             result.finals << QString::fromUtf8(hyp);
             result.finalChunk.push_back(chunk);
+            result.latency.push_back(std::chrono::duration<double>(Clock::now() - arrived).count());
         }
         ps_start_utt(decoder);
         inSpeech = false;
         since = 0;
     };
+    auto next = Clock::now();
     for (size_t i = 0; i < audio.chunks.size(); ++i) {
+        if (pace) {
+            std::this_thread::sleep_until(next);
+            next += *pace;
+        }
+        const auto arrived = Clock::now();
         const auto samples = audio.chunks[i].int16Samples();
-        const auto began = Clock::now();
         ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE);
         const bool now = ps_get_in_speech(decoder);
         if (inSpeech && !now) {
-            endUtterance(i, began);
+            endUtterance(i, arrived);
             continue;
         }
         inSpeech = now;
@@ -199,8 +206,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const Audio audio = loadAudio();
-    std::printf("audio: %.1f s in %zu chunks of %d frames\n", audio.seconds, audio.chunks.size(),
-                chunkFrames);
+    std::printf("audio: %.1f s in %zu chunks of %d frames, %d runs\n", audio.seconds,
+                audio.chunks.size(), chunkFrames, runs);
 
     // Interleaved, so that a busy machine weighs on both sides alike. The
     // transcriber gets the audio at twice real time: the engine keeps up, and
@@ -211,34 +218,43 @@ int main(int argc, char** argv)
         reference = decodeDirectly(audio, true);
         direct.push_back(reference.cpu);
         directPlain.push_back(decodeDirectly(audio, false).cpu);
-        const TranscriberResult last =
+        const TranscriberResult result =
             runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(50000));
-        through.push_back(last.cpu);
-        if (last.finals != reference.finals)
+        through.push_back(result.cpu);
+        if (result.finals != reference.finals)
             std::printf("warning: run %d lost audio (texts differ from the direct decode)\n", run);
     }
-    std::printf("CPU, median of %d: direct %.3f s (without partial hypotheses %.3f s), "
-                "through SpeechAnalyzerTranscriber %.3f s, ratio %.3f\n",
-                runs, median(direct), median(directPlain), median(through),
-                median(through) / median(direct));
-    std::printf("CPU per audio second: direct %.3f, transcriber %.3f\n",
+    const auto minimum = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    std::printf("CPU s        | median | minimum\n");
+    std::printf("direct       | %.3f | %.3f\n", median(direct), minimum(direct));
+    std::printf("no partials  | %.3f | %.3f\n", median(directPlain), minimum(directPlain));
+    std::printf("transcriber  | %.3f | %.3f\n", median(through), minimum(through));
+    std::printf("ratio        | %.3f | %.3f\n", median(through) / median(direct),
+                minimum(through) / minimum(direct));
+    std::printf("CPU per audio second (median): direct %.3f, transcriber %.3f\n",
                 median(direct) / audio.seconds, median(through) / audio.seconds);
 
-    // Real time, for the latency.
-    const TranscriberResult live =
-        runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(100000));
-    std::printf("\nutterance | end of speech to end point (audio) | engine end_utt+hyp | "
-                "closing block appended to finalized event\n");
-    for (size_t i = 0; i < live.latency.size(); ++i) {
-        const bool last = reference.finalChunk[i] >= audio.chunks.size();
-        const double endpoint =
-            last ? 0.0
-                 : double(reference.finalChunk[i] -
-                          audio.lastSpeechChunk[std::min(i, audio.lastSpeechChunk.size() - 1)]) *
-                       0.1;
-        std::printf("%zu | %s | %.1f ms | %.1f ms\n", i + 1,
-                    last ? "finish()" : qPrintable(QStringLiteral("%1 s").arg(endpoint, 0, 'f', 1)),
-                    reference.finalCompute[i] * 1000, live.latency[i] * 1000);
+    // Real time, both sides, for the latency from the chunk that closes an
+    // utterance (the end of input for the last one) to its final text.
+    const auto realTime = std::chrono::microseconds(100000);
+    const DirectResult alone = decodeDirectly(audio, true, realTime);
+    const TranscriberResult live = runTranscriber(audio, alone.finalChunk, realTime);
+    const bool oneUtterancePerFile = alone.finalChunk.size() == audio.lastSpeechChunk.size();
+    std::printf("\nutterance | VAD end point after speech | engine alone | through transcriber | "
+                "difference\n");
+    for (size_t i = 0; i < live.latency.size() && i < alone.latency.size(); ++i) {
+        const bool atFinish = alone.finalChunk[i] >= audio.chunks.size();
+        QString endpoint = QStringLiteral("-");
+        if (atFinish)
+            endpoint = QStringLiteral("finish()");
+        else if (oneUtterancePerFile)
+            endpoint = QStringLiteral("%1 s").arg(
+                double(alone.finalChunk[i] - audio.lastSpeechChunk[i]) * 0.1, 0, 'f', 1);
+        std::printf("%zu | %s | %.1f ms | %.1f ms | %+.1f ms\n", i + 1, qPrintable(endpoint),
+                    alone.latency[i] * 1000, live.latency[i] * 1000,
+                    (live.latency[i] - alone.latency[i]) * 1000);
     }
     std::printf("\nfinal texts match the direct decode: %s\n",
                 live.finals == reference.finals ? "yes" : "no");

@@ -152,8 +152,19 @@ private slots:
         }
         QVERIFY(store.isInstalled("vosk-en"));
         QCOMPARE(transcriber.installationProgress(), 1.0);
+        // Held until finish(), as after any failure past the reservation.
+        QVERIFY(store.isReserved("vosk-en"));
         syncWait(transcriber.finish());
         QVERIFY(!store.isReserved("vosk-en"));
+
+        // Installed now: the next session loads it without downloading.
+        SpeechAnalyzerTranscriber again(QStringLiteral("en-US"), {},
+                                        SpeechService({&store, QString(), voskCandidates()}));
+        StderrCapture log;
+        QVERIFY_THROWS_EXCEPTION(TolkaraError, syncWait(again.prepare()));
+        QVERIFY(!log.text().contains(QStringLiteral("开始下载语音识别模型")));
+        QCOMPARE(again.engineName(), QStringLiteral("vosk"));
+        syncWait(again.finish());
     }
 
     void failedDownload_data()
