@@ -86,6 +86,7 @@ private slots:
     void clickThroughPassesClicksBeneath();
     void draggingTheCaptionsMovesTheWindow();
     void dragThatStartsOnAButtonDoesNotMove();
+    void hoveringAButtonShowsItsTooltip();
     void resizingFromAnEdge_data();
     void resizingFromAnEdge();
     void frameSurvivesARestart();
@@ -268,6 +269,25 @@ void PanelWindowTest::dragThatStartsOnAButtonDoesNotMove()
     drag(onScreen(f, QStringLiteral("settingsButton")), QPoint(80, 80));
     QTest::qWait(150);
     QCOMPARE(f.window()->position(), start);
+}
+
+void PanelWindowTest::hoveringAButtonShowsItsTooltip()
+{
+    PanelFixture f;
+    f.show();
+    const auto tooltipShown = [&](const QString& text) {
+        for (QQuickItem* item : PanelFixture::itemsIn(f.window()->contentItem(), QString()))
+            if (item->property("text").toString() == text && item->isVisible() &&
+                item->height() > 0)
+                return true;
+        return false;
+    };
+    // The panel never has the focus; hovering still reaches it.
+    const QPoint memo = onScreen(f, QStringLiteral("memoButton"));
+    run(QStringLiteral("xdotool"),
+        {"mousemove", QString::number(memo.x()), QString::number(memo.y())});
+    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(QStringLiteral("问题备忘录")), 3000);
+    QVERIFY(QGuiApplication::focusWindow() != f.window());
 }
 
 void PanelWindowTest::resizingFromAnEdge_data()

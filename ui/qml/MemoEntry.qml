@@ -13,6 +13,7 @@ Row {
     spacing: 8
 
     PanelText {
+        id: number
         objectName: "memoNumber"
         topPadding: 2
         width: Math.max(14, implicitWidth)
@@ -25,7 +26,7 @@ Row {
     }
 
     Column {
-        width: entry.width - entry.spacing - Math.max(14, entry.children[0].implicitWidth)
+        width: entry.width - entry.spacing - number.width
         spacing: 2
 
         SelectableText {
