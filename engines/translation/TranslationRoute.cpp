@@ -5,6 +5,8 @@
 #include "translation/LanguageTag.h"
 #include "translation/MarianPack.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -130,5 +132,9 @@ QStringList TranslationRoute::missingPacks(const ModelStore& store) const
 
 bool TranslationRoute::isPackInstalled(const ModelStore& store, const QString& id)
 {
-    return store.isInstalled(id) || MarianPack::missingFiles(store.packPath(id)).isEmpty();
+    if (store.isInstalled(id) || MarianPack::missingFiles(store.packPath(id)).isEmpty())
+        return true;
+    // A folder put in by hand counts even when incomplete: loading it then
+    // names the missing files, which says more than "unsupported".
+    return !store.catalogue().pack(id) && QFileInfo(store.packPath(id)).isDir();
 }

@@ -45,8 +45,9 @@ public:
     const std::vector<TranslationStep>& steps() const { return m_steps; }
     // Marian packs of the route that are not on disk yet.
     QStringList missingPacks(const ModelStore& store) const;
-    // Installed: the catalogue's manifest is there, or a complete pack was
-    // put into the folder by hand.
+    // Installed: the catalogue's manifest is there, the pack's files are all
+    // there, or it is a folder put in by hand under a name the catalogue
+    // does not use.
     static bool isPackInstalled(const ModelStore& store, const QString& id);
 
 private:

@@ -218,22 +218,47 @@ private slots:
     }
 
     // The engine's error reaches the caller unchanged; no session is kept.
+    void brokenPackFailsPreparation_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("remove"); // else overwritten with garbage
+        QTest::newRow("corrupt encoder") << "en-US"
+                                         << "zh-Hans"
+                                         << "opus-mt-en-zh"
+                                         << "encoder_model.onnx" << false;
+        QTest::newRow("missing decoder") << "de-DE"
+                                         << "en-US"
+                                         << "opus-mt-de-en"
+                                         << "decoder_model.onnx" << true;
+    }
+
     void brokenPackFailsPreparation()
     {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, pack);
+        QFETCH(QString, file);
+        QFETCH(bool, remove);
         QTemporaryDir root;
-        copyPack(root.filePath(QStringLiteral("opus-mt-en-zh")));
-        QFile encoder(root.filePath(QStringLiteral("opus-mt-en-zh/encoder_model.onnx")));
-        QVERIFY(encoder.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        encoder.write("not a graph");
-        encoder.close();
+        copyPack(root.filePath(pack));
+        QFile damaged(root.filePath(pack + QLatin1Char('/') + file));
+        if (remove) {
+            QVERIFY(damaged.remove());
+        } else {
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("not a graph");
+            damaged.close();
+        }
         ModelStore store(root.path(), ModelCatalogue());
-        OnDeviceTranslator translator(QStringLiteral("en-US"), QStringLiteral("zh-Hans"), store);
+        OnDeviceTranslator translator(source, target, store);
         try {
             syncWait(translator.prepare());
             QFAIL("a broken pack was prepared");
         } catch (const PlatformError& error) {
-            QVERIFY2(error.description().contains(QStringLiteral("encoder_model.onnx")),
-                     qPrintable(error.description()));
+            QVERIFY2(error.description().contains(file), qPrintable(error.description()));
         }
         QVERIFY_THROWS_EXCEPTION(TranslatorError,
                                  syncWait(translator.translate(QStringLiteral("x"), {})));

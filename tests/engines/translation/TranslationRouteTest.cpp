@@ -46,8 +46,8 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("installedByHand");
-        QTest::addColumn<QString>("route"); // empty: unsupported
+        QTest::addColumn<QString>("installedByHand"); // ending in "/": an empty folder
+        QTest::addColumn<QString>("route");           // empty: unsupported
         QTest::addColumn<QStringList>("missing");
 
         QTest::newRow("es→en: Apertium, US spelling")
@@ -96,6 +96,11 @@ private slots:
                                                        << "fr-FR"
                                                        << "opus-mt-de-fr"
                                                        << "M(opus-mt-de-fr)" << QStringList();
+        QTest::newRow("an incomplete pack put in by hand is still chosen")
+            << "de-DE"
+            << "fr-FR"
+            << "opus-mt-de-fr/"
+            << "M(opus-mt-de-fr)" << QStringList();
         QTest::newRow("same language") << "en-GB"
                                        << "en-US" << QString() << QString() << QStringList();
         QTest::newRow("zh-Hant→zh-Hant") << "zh-TW"
@@ -120,7 +125,9 @@ private slots:
         QFETCH(QStringList, missing);
         qunsetenv("TOLKARA_MODEL_CATALOGUE");
         QTemporaryDir root;
-        if (!installedByHand.isEmpty()) {
+        if (installedByHand.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(root.filePath(installedByHand))); // an empty folder
+        } else if (!installedByHand.isEmpty()) {
             QDir().mkpath(root.filePath(installedByHand));
             const QDir pack(m_work.filePath(QStringLiteral("pack")));
             for (const QString& name : pack.entryList(QDir::Files))
