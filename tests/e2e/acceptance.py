@@ -2,7 +2,9 @@
 tray host, recognizer and translator; nothing replaced. Run by CTest inside
 tests/support/with-services; the first argument is the tolkara executable."""
 
+import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -76,6 +78,13 @@ class Session(unittest.TestCase):
     def tearDown(self):
         for app in self.apps:
             app.kill()
+        # TOLKARA_E2E_ARTIFACTS=DIR keeps the screenshots and transcripts to look at.
+        keep = os.environ.get("TOLKARA_E2E_ARTIFACTS")
+        if keep:
+            target = Path(keep) / self._testMethodName
+            target.mkdir(parents=True, exist_ok=True)
+            for file in [*self.work.glob("*.png"), *self.home.sessions.glob("*.md")]:
+                shutil.copy(file, target)
         self.home.remove()
 
     def launch(self, *args):
