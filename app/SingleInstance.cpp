@@ -25,8 +25,13 @@ SingleInstance::Claim SingleInstance::claim()
     const auto reply =
         bus.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return Claim::AlreadyRunning;
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        if (bus.interface()->isServiceRegistered(service))
+            return Claim::AlreadyRunning;
+        // Refused for another reason (a bus policy, say): run without the check.
+        Log::error(Log::ui(), "无法在会话总线上登记 %s: %s", service, reply.error().message());
+        return Claim::NoSessionBus;
+    }
     bus.registerObject(QString::fromLatin1(objectPath), this,
                        QDBusConnection::ExportScriptableSlots);
     owned = true;

@@ -214,6 +214,17 @@ private slots:
         QVERIFY(!first.log().contains(sessionStarted));
     }
 
+    void runsWithoutASessionBus()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/bus"));
+        AppProcess app({}, env);
+        app.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("连不上会话总线")), qPrintable(app.log()));
+    }
+
     void hotKeysDriveTheRunningApplication()
     {
         AppProcess app;
