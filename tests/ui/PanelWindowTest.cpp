@@ -106,6 +106,7 @@ void PanelWindowTest::firstShowUsesTheDefaultFrame()
     f.show();
     QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 180));
     QCOMPARE(f.window()->minimumSize(), QSize(360, 90));
+    QCOMPARE(CaptionPanelController::defaultFrame(nullptr), QRect(100, 100, 780, 180));
 }
 
 void PanelWindowTest::savedFrame_data()
@@ -225,6 +226,8 @@ void PanelWindowTest::clickThroughPassesClicksBeneath()
     clickAt(captions);
     QTest::qWait(200);
     QCOMPARE(beneath.presses, 0);
+    // Clicked, the panel still does not take the focus.
+    QVERIFY(QGuiApplication::focusWindow() != f.window());
 
     f.settings->setClickThrough(true);
     QCOMPARE(f.window()->winId(), id);
