@@ -225,6 +225,11 @@ void CaptionViewTest::pendingTailIsRevealedOverTime()
 
     f.store.setPendingSource(QString());
     QVERIFY(!f.isShown(QStringLiteral("pendingTail")));
+
+    // The next sentence's tail is revealed from its start again.
+    f.store.setPendingSource(pending);
+    QVERIFY(f.isShown(QStringLiteral("pendingTail")));
+    QVERIFY(textOf(tail).size() < pending.size() / 2);
 }
 
 void CaptionViewTest::translationOnlyHasNoTail()
