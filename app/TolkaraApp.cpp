@@ -12,8 +12,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QPointer>
-
-#include <chrono>
+#include <QTimer>
 
 namespace {
 TolkaraApp* current = nullptr;
@@ -70,7 +69,12 @@ void TolkaraApp::launch(const QStringList& arguments)
 QCoro::Task<> TolkaraApp::promptLater()
 {
     QPointer<TolkaraApp> self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(promptDelayMs));
+    // A coarse timer may fire a little early; the prompt must not.
+    QTimer delay;
+    delay.setTimerType(Qt::PreciseTimer);
+    delay.setSingleShot(true);
+    delay.start(promptDelayMs);
+    co_await delay;
     if (self && requestAudioAccess)
         co_await requestAudioAccess();
 }
