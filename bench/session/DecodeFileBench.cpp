@@ -2,7 +2,7 @@
 // application's PocketSphinx engine and model, in the 20 ms pieces the
 // capture delivers, and prints the CPU time the decoding took.
 //
-//   bench_session_decode_file speech-16k.wav
+//   bench_session_decode_file [--paced] speech-16k.wav
 
 #include "speech/PocketSphinxEngine.h"
 #include "speech/SpeechService.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,11 +76,15 @@ std::vector<std::int16_t> readWav(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_session_decode_file speech-16k.wav\n");
+    const QStringList args = app.arguments().mid(1);
+    // --paced: one piece every 20 ms of wall time, as live audio arrives.
+    const bool paced = args.contains(QStringLiteral("--paced"));
+    if (args.size() != 1 + int(paced)) {
+        std::fprintf(stderr, "usage: bench_session_decode_file [--paced] speech-16k.wav\n");
         return 2;
     }
-    const std::vector<std::int16_t> samples = readWav(QString::fromLocal8Bit(argv[1]));
+    const std::vector<std::int16_t> samples =
+        readWav(args.at(args.indexOf(QStringLiteral("--paced")) == 0 ? 1 : 0));
     if (samples.empty())
         return 1;
 
@@ -88,21 +93,28 @@ int main(int argc, char** argv)
     const double loaded = processCpuSeconds();
 
     std::vector<SpeechResult> results;
+    // Where in the audio each result came out, in seconds.
+    std::vector<double> resultAt;
     const auto wallStart = std::chrono::steady_clock::now();
     for (std::size_t at = 0; at < samples.size(); at += pieceFrames) {
         const std::size_t count = std::min(pieceFrames, samples.size() - at);
+        if (paced)
+            std::this_thread::sleep_until(
+                wallStart + std::chrono::microseconds((at + count) * 1000000 / 16000));
         engine.accept(std::span(samples).subspan(at, count), results);
+        resultAt.resize(results.size(), double(at + count) / 16000.0);
     }
     engine.finishInput(results);
+    resultAt.resize(results.size(), double(samples.size()) / 16000.0);
     const double decoded = processCpuSeconds();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     int finals = 0;
-    for (const SpeechResult& result : results) {
-        if (result.isFinal) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].isFinal) {
             ++finals;
-            std::fprintf(stderr, "final: %s\n", qPrintable(result.text));
+            std::fprintf(stderr, "final at %.2f s: %s\n", resultAt[i], qPrintable(results[i].text));
         }
     }
     const double audio = double(samples.size()) / 16000.0;

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -42,15 +43,68 @@ double secondsSince(Clock::time_point origin, Clock::time_point at)
     return std::chrono::duration<double>(at - origin).count();
 }
 
-// The recognizer as the application makes it, with every event it hands the
-// session timed on the main thread on its way to the event pump.
+// When the end of each stretch of speech reached the recognizer: the last
+// loud sample before a second of quiet, timed from the arrival of its buffer.
+class HeardSpeech
+{
+public:
+    // Audio thread.
+    void listen(const PcmBuffer& buffer)
+    {
+        const Clock::time_point arrived = Clock::now();
+        const int frames = buffer.frameCount();
+        const int channels = buffer.format().channelCount;
+        const double rate = buffer.format().sampleRate;
+        const bool isInt16 = buffer.format().sampleType == SampleType::Int16;
+        std::lock_guard lock(m_mutex);
+        for (int frame = 0; frame < frames; ++frame) {
+            const std::size_t i = std::size_t(frame) * std::size_t(channels);
+            const double sample = isInt16 ? double(buffer.int16Samples()[i])
+                                          : double(buffer.floatSamples()[i]) * 32768.0;
+            if (std::abs(sample) > loudLevel) {
+                m_lastLoud =
+                    arrived - std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>((frames - 1 - frame) / rate));
+                m_inSpeech = true;
+                m_quietFrames = 0;
+            } else if (m_inSpeech && ++m_quietFrames > rate) {
+                m_ends.push_back(m_lastLoud);
+                m_inSpeech = false;
+            }
+        }
+    }
+
+    std::vector<Clock::time_point> ends() const
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<Clock::time_point> ends = m_ends;
+        if (m_inSpeech)
+            ends.push_back(m_lastLoud);
+        return ends;
+    }
+
+    // About -40 dBFS: above espeak-ng's fade-out.
+    static constexpr double loudLevel = 300;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_ends;
+    Clock::time_point m_lastLoud;
+    bool m_inSpeech = false;
+    int m_quietFrames = 0;
+};
+
+// The recognizer as the application makes it, with the audio it is given and
+// every event it hands the session timed, the events on the main thread on
+// their way to the event pump.
 class TimedTranscriber : public Transcriber
 {
 public:
     using Observer = std::function<void(const TranscriptEvent&)>;
 
-    TimedTranscriber(std::shared_ptr<Transcriber> inner, Observer observer)
-        : m_inner(std::move(inner)), m_observer(std::move(observer))
+    TimedTranscriber(std::shared_ptr<Transcriber> inner, std::shared_ptr<HeardSpeech> heard,
+                     Observer observer)
+        : m_inner(std::move(inner)), m_heard(std::move(heard)), m_observer(std::move(observer))
     {}
 
     std::shared_ptr<TranscriptEventStream> events() override { return m_events; }
@@ -64,7 +118,11 @@ public:
         co_await m_inner->start();
         forward(m_inner->events(), m_events, m_observer);
     }
-    void append(const PcmBuffer& buffer) override { m_inner->append(buffer); }
+    void append(const PcmBuffer& buffer) override
+    {
+        m_heard->listen(buffer);
+        m_inner->append(buffer);
+    }
     QCoro::Task<> finish() override { co_await m_inner->finish(); }
 
 private:
@@ -79,6 +137,7 @@ private:
     }
 
     std::shared_ptr<Transcriber> m_inner;
+    std::shared_ptr<HeardSpeech> m_heard;
     Observer m_observer;
     std::shared_ptr<TranscriptEventStream> m_events = std::make_shared<TranscriptEventStream>();
 };
@@ -104,7 +163,6 @@ std::vector<double> sentenceEnds(const QString& path)
             channels = qFromLittleEndian<quint16>(body + 2);
             rate = int(qFromLittleEndian<quint32>(body + 4));
         } else if (id == "data" && channels > 0) {
-            constexpr int loud = 300; // about -40 dBFS: above espeak-ng's fade-out
             const qsizetype frames = size / (2 * channels);
             std::vector<double> ends;
             qsizetype lastLoud = -1;
@@ -113,7 +171,7 @@ std::vector<double> sentenceEnds(const QString& path)
                 for (int c = 0; c < channels; ++c)
                     isLoud |=
                         std::abs(qFromLittleEndian<qint16>(body + 2 * (frame * channels + c))) >
-                        loud;
+                        HeardSpeech::loudLevel;
                 if (!isLoud)
                     continue;
                 if (lastLoud >= 0 && frame - lastLoud > rate)
@@ -162,10 +220,11 @@ QCoro::Task<int> run(QString wavPath)
     coordinator.setAudioAccessCheck(&access);
 
     std::vector<Clock::time_point> finals;
+    auto heard = std::make_shared<HeardSpeech>();
     coordinator.setEngineFactory({
-        [&finals](const QString& locale, const QStringList& contextualStrings) {
+        [&finals, heard](const QString& locale, const QStringList& contextualStrings) {
             return std::make_shared<TimedTranscriber>(
-                std::make_shared<SpeechAnalyzerTranscriber>(locale, contextualStrings),
+                std::make_shared<SpeechAnalyzerTranscriber>(locale, contextualStrings), heard,
                 [&finals](const TranscriptEvent& event) {
                     if (event.kind == TranscriptEvent::Kind::Finalized)
                         finals.push_back(Clock::now());
@@ -226,12 +285,14 @@ QCoro::Task<int> run(QString wavPath)
     co_await wait(std::chrono::milliseconds(4000));
     co_await coordinator.stop();
 
-    // The line of sentence i is the first one appended after its end and
-    // before the next sentence's end; so is its final result.
+    // The line of sentence i is the first one appended after its end in the
+    // played audio and before the next sentence's end; so are the end the
+    // recognizer heard and its final result.
     const Clock::time_point origin = *played;
-    std::printf("| # | speech ends at | final result after | line after | line goal | "
-                "translation after line | line | translation |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    const std::vector<Clock::time_point> heardEnds = heard->ends();
+    std::printf("| # | speech ends at | heard after | final result after | line after | "
+                "line goal | translation after line | line | translation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     int met = 0;
     int translatedInTime = 0;
     int matched = 0;
@@ -247,17 +308,28 @@ QCoro::Task<int> run(QString wavPath)
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const LineTimes& l) { return inWindow(l.appended); });
         const auto final = std::find_if(finals.begin(), finals.end(), inWindow);
+        // The player's start is known to some milliseconds only.
+        const auto heardEnd =
+            std::find_if(heardEnds.begin(), heardEnds.end(), [&](Clock::time_point at) {
+                const double t = secondsSince(origin, at);
+                return t >= end - 0.2 && t < next - 0.2;
+            });
         if (line == lines.end() || final == finals.end()) {
-            std::printf("| %zu | %.2f s | %s | %s | | | | |\n", i + 1, end,
+            std::printf("| %zu | %.2f s | | %s | %s | | | | |\n", i + 1, end,
                         final == finals.end() ? "none" : "", line == lines.end() ? "none" : "");
             continue;
         }
         ++matched;
+        // The engine's end point: from the end of the speech to its final result.
         const double endPoint = secondsSince(origin, *final) - end;
         const double lineAfter = secondsSince(origin, line->appended) - end;
         const double goal = 1.4 + endPoint + 0.1;
         met += lineAfter <= goal;
         worstMargin = std::max(worstMargin, lineAfter - goal);
+        const QString heardAfter =
+            heardEnd == heardEnds.end()
+                ? QStringLiteral("?")
+                : QString::asprintf("%.2f s", secondsSince(origin, *heardEnd) - end);
         QString translationAfter = QStringLiteral("none");
         if (line->translated) {
             const double after = secondsSince(line->appended, *line->translated) * 1000;
@@ -266,8 +338,8 @@ QCoro::Task<int> run(QString wavPath)
             translationAfter =
                 QString::asprintf("%.1f ms%s", after, line->failed ? " (failed)" : "");
         }
-        std::printf("| %zu | %.2f s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n", i + 1, end,
-                    endPoint, lineAfter, goal, qPrintable(translationAfter),
+        std::printf("| %zu | %.2f s | %s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n", i + 1, end,
+                    qPrintable(heardAfter), endPoint, lineAfter, goal, qPrintable(translationAfter),
                     qPrintable(line->source), qPrintable(line->translation));
     }
     std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", ends.size(),
