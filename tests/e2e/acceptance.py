@@ -93,9 +93,20 @@ class Session(unittest.TestCase):
         return app
 
     def start_session(self, app):
-        app.wait_for_log("会话已开始", 90)
+        """Waits for the session to run; returns the monotonic time it started."""
+        started = app.arrivals[app.wait_for_log("会话已开始", 90)]
         app.wait_for_log("系统音频采集已启动", 30)
         time.sleep(1.0)
+        return started
+
+    def assertLinesWithin(self, lines, window, session_start, present=True):
+        """Lines stamped while a clip played (session seconds, whole-second stamps)."""
+        begin, end = window[0] - session_start - 1.0, window[1] - session_start + 1.0
+        inside = [source for seconds, source, _ in lines if begin <= seconds <= end]
+        if present:
+            self.assertTrue(inside, f"no line between {begin:.1f}s and {end:.1f}s: {lines}")
+        else:
+            self.assertFalse(inside, f"lines between {begin:.1f}s and {end:.1f}s: {lines}")
 
     def interview(self, name, sentences):
         return harness.make_interview(self.work / f"{name}.wav", sentences)
@@ -158,22 +169,25 @@ class Session(unittest.TestCase):
         after = self.interview("after", ["What is your greatest strength?",
                                          "We value people who communicate clearly."])
         app = self.launch("--autostart")
-        self.start_session(app)
-        harness.play(before)
+        session_start = self.start_session(app)
+        played_before = harness.play(before)
         time.sleep(2.5)
         mark = len(app.log())
         harness.pulse("kill")
         time.sleep(2.0)
         harness.pulse("start")
-        app.wait_for_log("系统音频采集已启动", 20, after=mark)
+        resumed = app.arrivals[app.wait_for_log("系统音频采集已启动", 20, after=mark)]
+        self.assertLess(resumed - played_before[1], 12.0, "capture resumes within seconds of the restart")
         time.sleep(1.0)
-        harness.play(after)
+        played_after = harness.play(after)
         time.sleep(3.0)
         self.assertIsNone(app.process.poll(), "the application is still running")
         self.assertEqual(app.terminate(), 0)
-        spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
-        self.assertTrue(found_words(spoken, ["tell", "about", "want", "work", "here"]), spoken)
-        self.assertTrue(found_words(spoken, ["greatest", "strength", "value", "people", "clearly"]), spoken)
+        lines = entries(transcript_of(self.home))
+        self.assertLinesWithin(lines, played_before, session_start)
+        self.assertLinesWithin(lines, played_after, session_start)
+        spoken = " ".join(source for _, source, _ in lines)
+        self.assertTrue(found_words(spoken, KEY_WORDS), spoken)
 
     def test_second_launch_and_hot_keys(self):
         self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
@@ -181,7 +195,7 @@ class Session(unittest.TestCase):
         paused = self.interview("paused", ["Can you describe a difficult problem you solved?"])
         resumed = self.interview("resumed", ["What is your greatest strength?"])
         app = self.launch("--autostart")
-        self.start_session(app)
+        session_start = self.start_session(app)
         panel = panel_window()
         self.assertTrue(is_viewable(panel))
         harness.press("alt+super+h")
@@ -190,24 +204,23 @@ class Session(unittest.TestCase):
         self.assertEqual(second.process.wait(20), 0, "a second launch exits")
         wait_until(lambda: is_viewable(panel), 5, "the first instance shows its panel")
 
-        harness.play(first)
+        played_first = harness.play(first)
         time.sleep(3.0)
         harness.press("alt+super+t")
         time.sleep(1.0)
-        harness.play(paused)
+        played_paused = harness.play(paused)
         time.sleep(3.0)
         mark = len(app.log())
         harness.press("alt+super+t")
         app.wait_for_log("系统音频采集已启动", 20, after=mark)
         time.sleep(1.0)
-        harness.play(resumed)
+        played_resumed = harness.play(resumed)
         time.sleep(3.0)
         self.assertEqual(app.terminate(), 0)
-        spoken = " ".join(source for _, source, _ in entries(transcript_of(self.home)))
-        self.assertTrue(found_words(spoken, ["want", "work", "here"]), spoken)
-        self.assertFalse(found_words(spoken, ["describe", "difficult", "problem"]), spoken)
-        self.assertTrue(found_words(spoken, ["greatest", "strength"]), spoken)
-
+        lines = entries(transcript_of(self.home))
+        self.assertLinesWithin(lines, played_first, session_start)
+        self.assertLinesWithin(lines, played_paused, session_start, present=False)
+        self.assertLinesWithin(lines, played_resumed, session_start)
 
 PANEL_BOX = (250, 12, 780, 180)
 

@@ -59,6 +59,7 @@ class App:
 
     def __init__(self, executable, home, *args):
         self.lines = []
+        self.arrivals = []  # monotonic time each line arrived
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
         self.process = subprocess.Popen([str(executable), *args], env=home.environment(),
@@ -72,6 +73,7 @@ class App:
         for line in self.process.stderr:
             with self._changed:
                 self.lines.append(line.rstrip("\n"))
+                self.arrivals.append(time.monotonic())
                 self._changed.notify_all()
         with self._changed:
             self._changed.notify_all()
@@ -112,8 +114,11 @@ class App:
 
 
 def play(wav, timeout=180):
-    """Plays a file into the default output, as a video call would."""
+    """Plays a file into the default output, as a video call would; returns the
+    monotonic times playback started and ended."""
+    started = time.monotonic()
     subprocess.run(["paplay", str(wav)], check=True, timeout=timeout)
+    return started, time.monotonic()
 
 
 def pulse(action):
