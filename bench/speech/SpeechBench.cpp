@@ -113,11 +113,13 @@ DirectResult decodeDirectly(const Audio& audio, bool partials,
     };
     auto next = Clock::now();
     for (size_t i = 0; i < audio.chunks.size(); ++i) {
+        // When a capture would deliver it, even if decoding lags behind.
+        auto arrived = Clock::now();
         if (pace) {
             std::this_thread::sleep_until(next);
+            arrived = next;
             next += *pace;
         }
-        const auto arrived = Clock::now();
         const auto samples = audio.chunks[i].int16Samples();
         ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE);
         const bool now = ps_get_in_speech(decoder);
@@ -181,8 +183,8 @@ TranscriberResult runTranscriber(const Audio& audio, const std::vector<size_t>& 
         auto next = Clock::now();
         for (size_t i = 0; i < audio.chunks.size(); ++i) {
             std::this_thread::sleep_until(next);
+            appended[i] = next;
             next += pace;
-            appended[i] = Clock::now();
             transcriber.append(audio.chunks[i]);
         }
         QMetaObject::invokeMethod(&running, &QEventLoop::quit, Qt::QueuedConnection);
@@ -238,7 +240,8 @@ int main(int argc, char** argv)
 
     // Real time, both sides, for the latency from the chunk that closes an
     // utterance (the end of input for the last one) to its final text.
-    const auto realTime = std::chrono::microseconds(100000);
+    const int paceMs = qEnvironmentVariableIntValue("BENCH_PACE_MS");
+    const auto realTime = std::chrono::microseconds(1000 * (paceMs > 0 ? paceMs : 100));
     const DirectResult alone = decodeDirectly(audio, true, realTime);
     const TranscriberResult live = runTranscriber(audio, alone.finalChunk, realTime);
     const bool oneUtterancePerFile = alone.finalChunk.size() == audio.lastSpeechChunk.size();

@@ -96,11 +96,11 @@ private slots:
         }
         std::atomic<bool> captured = false;
         std::thread capture([&] {
-            // Twice real time, in blocks large enough that the 64 queued
-            // ones hold 16 s: a busy machine slows the engine, but loses nothing.
-            for (const PcmBuffer& buffer : LibriVox::chunks(audio, 4000)) {
+            // Five times real time, in blocks of 0.5 s: the 64 that may wait
+            // hold all the audio, so a slow, busy machine loses none of it.
+            for (const PcmBuffer& buffer : LibriVox::chunks(audio, 8000)) {
                 transcriber.append(buffer);
-                std::this_thread::sleep_for(std::chrono::milliseconds(125));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             captured = true;
         });
