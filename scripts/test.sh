@@ -8,8 +8,11 @@ scripts/setup.sh
 jobs=$(nproc)
 
 scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$jobs"
-
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLKARA_SANITIZE=ON
 cmake --build build-asan --target sanitized_tests
-ctest --test-dir build-asan -L sanitized --output-on-failure -j "$jobs"
+
+# Both runs go to the end, so one failure does not hide the other's.
+status=0
+ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build-asan -L sanitized --output-on-failure -j "$jobs" || status=1
+exit "$status"
