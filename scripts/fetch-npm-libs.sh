@@ -7,11 +7,11 @@ deps=.deps
 mkdir -p "$deps"
 
 fetch() { # package@version, unpack folder
-  local spec=$1 dest=$2
+  local package=$1 dest=$2
   [ -f "$dest/.complete" ] && return 0
   local work
   work=$(mktemp -d)
-  (cd "$work" && npm pack --silent "$spec" >/dev/null && tar xzf ./*.tgz)
+  (cd "$work" && npm pack --silent "$package" >/dev/null && tar xzf ./*.tgz)
   rm -rf "$dest"
   mv "$work/package" "$dest"
   rm -rf "$work"

@@ -71,11 +71,11 @@ MonitorStream::MonitorStream(std::chrono::milliseconds timeout)
             throw PlatformError(m_connection->errorText());
         m_connection->clearDeadline();
 
-        const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
-        const auto type = sampleType(spec->format);
+        const pa_sample_spec* sampleSpec = pa_stream_get_sample_spec(m_stream);
+        const auto type = sampleType(sampleSpec->format);
         if (!type)
             throw AudioCaptureError::formatUnsupported();
-        m_format = AudioFormat{double(spec->rate), int(spec->channels), *type, true};
+        m_format = AudioFormat{double(sampleSpec->rate), int(sampleSpec->channels), *type, true};
         m_suspended = pa_stream_is_suspended(m_stream) == 1;
         m_ready = true;
         m_connection->setFailureHandler([this](const QString& reason) { interrupt(reason); });
