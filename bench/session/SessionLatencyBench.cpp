@@ -290,9 +290,10 @@ QCoro::Task<int> run(QString wavPath)
     // recognizer heard and its final result.
     const Clock::time_point origin = *played;
     const std::vector<Clock::time_point> heardEnds = heard->ends();
-    std::printf("| # | speech ends at | heard after | final result after | line after | "
-                "line goal | translation after line | line | translation |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| # | speech ends at | heard after | end point | final result after | "
+                "line after | line goal | line after final | translation after line | line | "
+                "translation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     int met = 0;
     int translatedInTime = 0;
     int matched = 0;
@@ -315,21 +316,26 @@ QCoro::Task<int> run(QString wavPath)
                 return t >= end - 0.2 && t < next - 0.2;
             });
         if (line == lines.end() || final == finals.end()) {
-            std::printf("| %zu | %.2f s | | %s | %s | | | | |\n", i + 1, end,
+            std::printf("| %zu | %.2f s | | | %s | %s | | | | | |\n", i + 1, end,
                         final == finals.end() ? "none" : "", line == lines.end() ? "none" : "");
             continue;
         }
         ++matched;
-        // The engine's end point: from the end of the speech to its final result.
-        const double endPoint = secondsSince(origin, *final) - end;
+        const double finalAfter = secondsSince(origin, *final) - end;
+        // The audio path: from the end of the speech in the played file to
+        // the moment the recognizer was given it.
+        const double heardAfter =
+            heardEnd == heardEnds.end() ? 0 : secondsSince(origin, *heardEnd) - end;
+        // The engine's end point: from the end of the speech it was given to
+        // its final result.
+        const double endPoint = finalAfter - heardAfter;
         const double lineAfter = secondsSince(origin, line->appended) - end;
         const double goal = 1.4 + endPoint + 0.1;
         met += lineAfter <= goal;
         worstMargin = std::max(worstMargin, lineAfter - goal);
-        const QString heardAfter =
-            heardEnd == heardEnds.end()
-                ? QStringLiteral("?")
-                : QString::asprintf("%.2f s", secondsSince(origin, *heardEnd) - end);
+        const QString heardText = heardEnd == heardEnds.end()
+                                      ? QStringLiteral("?")
+                                      : QString::asprintf("%.2f s", heardAfter);
         QString translationAfter = QStringLiteral("none");
         if (line->translated) {
             const double after = secondsSince(line->appended, *line->translated) * 1000;
@@ -338,9 +344,11 @@ QCoro::Task<int> run(QString wavPath)
             translationAfter =
                 QString::asprintf("%.1f ms%s", after, line->failed ? " (failed)" : "");
         }
-        std::printf("| %zu | %.2f s | %s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n", i + 1, end,
-                    qPrintable(heardAfter), endPoint, lineAfter, goal, qPrintable(translationAfter),
-                    qPrintable(line->source), qPrintable(line->translation));
+        std::printf(
+            "| %zu | %.2f s | %s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n",
+            i + 1, end, qPrintable(heardText), endPoint, finalAfter, lineAfter, goal,
+            lineAfter - finalAfter, qPrintable(translationAfter), qPrintable(line->source),
+            qPrintable(line->translation));
     }
     std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", ends.size(),
                 lines.size(), finals.size(), matched);
