@@ -1,6 +1,6 @@
 #include "app/HotKeyCenter.h"
 
-#include "app/shell/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include <QGuiApplication>
 #include <QProcess>

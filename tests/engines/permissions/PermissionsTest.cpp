@@ -1,6 +1,6 @@
 #include "permissions/Permissions.h"
-#include "app/shell/StderrCapture.h"
 #include "permissions/SoundServerAccessCheck.h"
+#include "support/StderrCapture.h"
 
 #include <QCoroTask>
 #include <QFile>

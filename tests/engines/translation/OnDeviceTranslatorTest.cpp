@@ -1,6 +1,7 @@
 #include "MarianTestPack.h"
 #include "engines/assets/LocalModelServer.h"
 #include "engines/assets/SyncWait.h"
+#include "support/StderrCapture.h"
 
 #include "assets/ModelStore.h"
 #include "contracts/TranslatorError.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 
@@ -22,37 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// What standard error received meanwhile: the log lines when there is no journal.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { finish(); }
-    QString finish()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_text = QString::fromUtf8(m_file.readAll());
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QString m_text;
-};
 
 // Our own child processes (the Apertium stages).
 QList<int> childProcesses()
@@ -182,7 +151,7 @@ private slots:
         } catch (const TranslatorError& e) {
             error = e;
         }
-        const QString log = capture.finish();
+        const QString log = capture.text();
 
         const QString downloadLog =
             QStringLiteral("[translate] 语言包未安装，尝试触发下载 ") + pair;
