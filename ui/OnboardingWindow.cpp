@@ -1,13 +1,8 @@
 #include "OnboardingWindow.h"
 
-#include "log/Log.h"
-#include "ui/QmlTypes.h"
-
-#include <QGuiApplication>
 #include <QPointer>
-#include <QQmlEngine>
 #include <QQuickView>
-#include <QScreen>
+#include <QUrl>
 
 namespace {
 const QUrl viewUrl(QStringLiteral("qrc:/Tolkara/OnboardingView.qml"));
@@ -21,19 +16,15 @@ OnboardingWindow::~OnboardingWindow() = default;
 
 QQuickView* OnboardingWindow::window() const
 {
-    return view.get();
+    return m_window.view();
 }
 
 void OnboardingWindow::show()
 {
-    if (!view)
+    if (!m_window.view())
         makeWindow();
     refreshSpeech();
-    if (lastPosition)
-        view->setPosition(*lastPosition);
-    view->show();
-    view->raise();
-    view->requestActivate();
+    m_window.show();
 }
 
 void OnboardingWindow::makeWindow()
@@ -41,30 +32,9 @@ void OnboardingWindow::makeWindow()
     m_audioGranted = actions.hasAudioAccess && actions.hasAudioAccess();
     m_requestedAudioAccess = false;
 
-    QmlTypes::registerAll();
-    view = std::make_unique<QQuickView>();
-    // Titled and closable; neither resizable nor minimisable.
-    view->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    view->setTitle(QStringLiteral("开始之前"));
-    view->setMinimumSize({width, height});
-    view->setMaximumSize({width, height});
-    view->resize(width, height);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->engine()->addImportPath(QStringLiteral("qrc:/"));
-    view->setInitialProperties({{QStringLiteral("onboarding"), QVariant::fromValue(this)}});
-    view->setSource(viewUrl);
-    for (const QQmlError& error : view->errors())
-        Log::error(Log::ui(), "首次设置窗口加载失败: %s", error.toString());
-    // Shown again where it was when it was closed.
-    connect(view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
-            lastPosition = view->position();
-    });
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        view->setPosition(area.center() - QPoint(width / 2, height / 2));
-    }
+    m_window.make(QStringLiteral("开始之前"), {width, height}, viewUrl,
+                  {{QStringLiteral("onboarding"), QVariant::fromValue(this)}},
+                  QStringLiteral("首次设置窗口加载失败"));
 }
 
 void OnboardingWindow::setAudioGranted(bool granted)
@@ -126,7 +96,7 @@ void OnboardingWindow::recheck()
 
 void OnboardingWindow::finish()
 {
-    if (!m_audioGranted || !view)
+    if (!m_audioGranted || !m_window.view())
         return;
-    view->hide();
+    m_window.view()->hide();
 }

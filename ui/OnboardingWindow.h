@@ -1,14 +1,12 @@
 #pragma once
 
 #include "contracts/SessionPresenters.h"
+#include "ui/FixedSizeWindow.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPoint>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 class QQuickView;
 
@@ -72,8 +70,7 @@ private:
     QCoro::Task<> requestThenRecheck();
 
     Actions actions;
-    std::unique_ptr<QQuickView> view;
-    std::optional<QPoint> lastPosition;
+    FixedSizeWindow m_window;
     bool m_audioGranted = false;
     bool m_requestedAudioAccess = false;
     bool m_speechAvailable = false;

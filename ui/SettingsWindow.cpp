@@ -2,14 +2,9 @@
 
 #include "app/AppCoordinator.h"
 #include "app/PanelControl.h"
-#include "log/Log.h"
 #include "text/AppSettings.h"
-#include "ui/QmlTypes.h"
 
-#include <QGuiApplication>
-#include <QQmlEngine>
-#include <QQuickView>
-#include <QScreen>
+#include <QUrl>
 
 #include <cmath>
 
@@ -75,7 +70,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 QQuickView* SettingsWindow::window() const
 {
-    return view.get();
+    return m_window.view();
 }
 
 AppSettings* SettingsWindow::settings() const
@@ -115,42 +110,17 @@ QString SettingsWindow::visibleLinesLabel() const
 
 void SettingsWindow::show()
 {
-    if (!view)
+    if (!m_window.view())
         makeWindow();
-    if (lastPosition)
-        view->setPosition(*lastPosition);
-    view->show();
-    view->raise();
-    view->requestActivate();
+    m_window.show();
 }
 
 void SettingsWindow::makeWindow()
 {
-    QmlTypes::registerAll();
-    view = std::make_unique<QQuickView>();
-    view->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    view->setTitle(QStringLiteral("设置"));
-    view->setMinimumSize({width, height});
-    view->setMaximumSize({width, height});
-    view->resize(width, height);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->engine()->addImportPath(QStringLiteral("qrc:/"));
-    view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(this)},
-                                {QStringLiteral("settings"), QVariant::fromValue(settings())}});
-    view->setSource(viewUrl);
-    for (const QQmlError& error : view->errors())
-        Log::error(Log::ui(), "设置窗口加载失败: %s", error.toString());
-    // Centred once; later openings keep the place the user left it at.
-    // Shown again where it was when it was closed.
-    connect(view.get(), &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
-            lastPosition = view->position();
-    });
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        view->setPosition(area.center() - QPoint(width / 2, height / 2));
-    }
+    m_window.make(QStringLiteral("设置"), {width, height}, viewUrl,
+                  {{QStringLiteral("controller"), QVariant::fromValue(this)},
+                   {QStringLiteral("settings"), QVariant::fromValue(settings())}},
+                  QStringLiteral("设置窗口加载失败"));
 }
 
 void SettingsWindow::applyPanelSettings()

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "text/AppSettings.h"
+#include "ui/FixedSizeWindow.h"
 
 #include <QObject>
-#include <QPoint>
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 class AppCoordinator;
 class PanelControl;
@@ -70,7 +68,6 @@ private:
     AppCoordinator& coordinator;
     PanelControl& panel;
     std::function<void()> m_openModelFolder;
-    std::unique_ptr<QQuickView> view;
-    std::optional<QPoint> lastPosition;
+    FixedSizeWindow m_window;
     bool m_sessionActive = false;
 };
