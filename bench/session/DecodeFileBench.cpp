@@ -4,12 +4,11 @@
 //
 //   bench_session_decode_file [--paced] speech-16k.wav
 
+#include "WavFile.h"
 #include "speech/PocketSphinxEngine.h"
 #include "speech/SpeechService.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QtEndian>
 
 #include <chrono>
 #include <cstdio>
@@ -30,63 +29,26 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The samples of a canonical PCM WAV file in 16 kHz mono 16-bit; empty with
-// a message on anything else.
-std::vector<std::int16_t> readWav(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        std::fprintf(stderr, "%s is not a WAV file\n", qPrintable(path));
-        return {};
-    }
-    bool formatOk = false;
-    qsizetype at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const char* body = bytes.constData() + at + 8;
-        if (at + 8 + size > bytes.size())
-            break;
-        if (id == "fmt " && size >= 16) {
-            formatOk = qFromLittleEndian<quint16>(body) == 1 &&
-                       qFromLittleEndian<quint16>(body + 2) == 1 &&
-                       qFromLittleEndian<quint32>(body + 4) == 16000 &&
-                       qFromLittleEndian<quint16>(body + 14) == 16;
-        } else if (id == "data") {
-            if (!formatOk)
-                break;
-            std::vector<std::int16_t> samples(std::size_t(size / 2));
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = qFromLittleEndian<qint16>(body + 2 * i);
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    std::fprintf(stderr, "%s is not 16 kHz mono 16-bit PCM\n", qPrintable(path));
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     // --paced: one piece every 20 ms of wall time, as live audio arrives.
-    const bool paced = args.contains(QStringLiteral("--paced"));
-    if (args.size() != 1 + int(paced)) {
+    const bool paced = args.removeAll(QStringLiteral("--paced")) > 0;
+    if (args.size() != 1) {
         std::fprintf(stderr, "usage: bench_session_decode_file [--paced] speech-16k.wav\n");
         return 2;
     }
-    const std::vector<std::int16_t> samples =
-        readWav(args.at(args.indexOf(QStringLiteral("--paced")) == 0 ? 1 : 0));
-    if (samples.empty())
+    const std::optional<WavFile> wav = WavFile::read(args.first());
+    if (!wav)
         return 1;
+    if (wav->sampleRate != 16000 || wav->channelCount != 1) {
+        std::fprintf(stderr, "%s is not 16 kHz mono\n", qPrintable(args.first()));
+        return 1;
+    }
+    const std::vector<std::int16_t>& samples = wav->samples;
 
     const double loadStart = processCpuSeconds();
     PocketSphinxEngine engine(SpeechService::system().config().pocketSphinxModelPath);

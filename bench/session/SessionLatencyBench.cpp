@@ -7,6 +7,7 @@
 //
 //   bench_session_latency interview.wav
 
+#include "WavFile.h"
 #include "app/AppCoordinator.h"
 #include "audio/SystemAudioCapture.h"
 #include "contracts/AsyncStream.h"
@@ -20,16 +21,14 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -142,49 +141,28 @@ private:
     std::shared_ptr<TranscriptEventStream> m_events = std::make_shared<TranscriptEventStream>();
 };
 
-// Where each sentence's speech ends in a 16-bit PCM WAV file, in seconds: the
-// last loud sample before a pause of at least a second.
-std::vector<double> sentenceEnds(const QString& path)
+// Where each sentence's speech ends in a WAV file, in seconds: the last loud
+// sample before a pause of at least a second.
+std::vector<double> sentenceEnds(const WavFile& wav)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    int channels = 0;
-    int rate = 0;
-    qsizetype at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const char* body = bytes.constData() + at + 8;
-        if (at + 8 + size > bytes.size())
-            break;
-        if (id == "fmt " && size >= 16 && qFromLittleEndian<quint16>(body + 14) == 16) {
-            channels = qFromLittleEndian<quint16>(body + 2);
-            rate = int(qFromLittleEndian<quint32>(body + 4));
-        } else if (id == "data" && channels > 0) {
-            const qsizetype frames = size / (2 * channels);
-            std::vector<double> ends;
-            qsizetype lastLoud = -1;
-            for (qsizetype frame = 0; frame < frames; ++frame) {
-                bool isLoud = false;
-                for (int c = 0; c < channels; ++c)
-                    isLoud |=
-                        std::abs(qFromLittleEndian<qint16>(body + 2 * (frame * channels + c))) >
-                        HeardSpeech::loudLevel;
-                if (!isLoud)
-                    continue;
-                if (lastLoud >= 0 && frame - lastLoud > rate)
-                    ends.push_back(double(lastLoud + 1) / rate);
-                lastLoud = frame;
-            }
-            if (lastLoud >= 0)
-                ends.push_back(double(lastLoud + 1) / rate);
-            return ends;
-        }
-        at += 8 + size + (size & 1);
+    const std::size_t channels = std::size_t(wav.channelCount);
+    const std::size_t frames = wav.samples.size() / channels;
+    const std::size_t rate = std::size_t(wav.sampleRate);
+    std::vector<double> ends;
+    std::optional<std::size_t> lastLoud;
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        bool isLoud = false;
+        for (std::size_t c = 0; c < channels; ++c)
+            isLoud |= std::abs(wav.samples[frame * channels + c]) > HeardSpeech::loudLevel;
+        if (!isLoud)
+            continue;
+        if (lastLoud && frame - *lastLoud > rate)
+            ends.push_back(double(*lastLoud + 1) / double(rate));
+        lastLoud = frame;
     }
-    return {};
+    if (lastLoud)
+        ends.push_back(double(*lastLoud + 1) / double(rate));
+    return ends;
 }
 
 struct LineTimes
@@ -206,7 +184,10 @@ QCoro::Task<> wait(std::chrono::milliseconds interval)
 
 QCoro::Task<int> run(QString wavPath)
 {
-    const std::vector<double> ends = sentenceEnds(wavPath);
+    const std::optional<WavFile> wav = WavFile::read(wavPath);
+    if (!wav)
+        co_return 1;
+    const std::vector<double> ends = sentenceEnds(*wav);
     if (ends.empty()) {
         std::fprintf(stderr, "no speech found in %s\n", qPrintable(wavPath));
         co_return 1;
