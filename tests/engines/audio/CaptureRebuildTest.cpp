@@ -1,18 +1,15 @@
 #include "AudioTestKit.h"
+#include "CaptureFixture.h"
 
 #include "audio/AudioCaptureError.h"
-#include "audio/SystemAudioCapture.h"
 
 #include <QTest>
-
-#include <memory>
 
 using namespace AudioTestKit;
 using namespace std::chrono_literals;
 
 namespace {
 
-const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
 const QString attempt = QStringLiteral("尝试重建音频采集");
 const QString started = QStringLiteral("系统音频采集已启动");
 
@@ -25,36 +22,23 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 
 // The capture rebuilds itself when the sound server goes away: at growing
 // delays, five times in a row at most, and never after stop().
-class CaptureRebuildTest : public QObject
+class CaptureRebuildTest : public QObject, private CaptureFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        m_sentence = speak(QStringLiteral("Why do you want this job?"), QStringLiteral("sentence"));
-        m_log = std::make_unique<LogCapture>();
-    }
+    void initTestCase() { beginCase(QStringLiteral("Why do you want this job?")); }
 
-    void cleanupTestCase() { m_log.reset(); }
+    void cleanupTestCase() { endCase(); }
 
     void init()
     {
-        m_log->clear();
-        m_capture = std::make_shared<SystemAudioCapture>();
-        await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
-                               m_recorder.failureHandler()));
+        startCapture();
         // The log passes through a pipe: let the start's line arrive first.
         QTRY_COMPARE(m_log->lines(started).size(), std::size_t(1));
         m_log->clear();
     }
 
-    void cleanup()
-    {
-        await(m_capture->stop());
-        m_capture.reset();
-        m_recorder.clear();
-        restartPulseDaemon();
-    }
+    void cleanup() { stopCapture(); }
 
     void resumesOnceTheServerIsBack()
     {
@@ -122,12 +106,6 @@ private slots:
         QCOMPARE(m_log->lines(attempt).size(), std::size_t(1));
         QVERIFY(m_recorder.failures().isEmpty());
     }
-
-private:
-    QString m_sentence;
-    std::unique_ptr<LogCapture> m_log;
-    std::shared_ptr<SystemAudioCapture> m_capture;
-    Recorder m_recorder;
 };
 
 QTEST_GUILESS_MAIN(CaptureRebuildTest)

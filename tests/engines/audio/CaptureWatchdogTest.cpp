@@ -1,19 +1,15 @@
 #include "AudioTestKit.h"
-
-#include "audio/SystemAudioCapture.h"
+#include "CaptureFixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <memory>
 
 using namespace AudioTestKit;
 using namespace std::chrono_literals;
 
 namespace {
 
-const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
 const QString watchdog = QStringLiteral("看门狗：");
 const QString started = QStringLiteral("系统音频采集已启动");
 
@@ -21,34 +17,17 @@ const QString started = QStringLiteral("系统音频采集已启动");
 
 // The watchdog rebuilds a capture whose audio stopped while its output was
 // awake, and leaves alone one whose output the server suspended.
-class CaptureWatchdogTest : public QObject
+class CaptureWatchdogTest : public QObject, private CaptureFixture
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        m_sentence = speak(QStringLiteral("What would you do differently next time?"),
-                           QStringLiteral("sentence"));
-        m_log = std::make_unique<LogCapture>();
-    }
+    void initTestCase() { beginCase(QStringLiteral("What would you do differently next time?")); }
 
-    void cleanupTestCase() { m_log.reset(); }
+    void cleanupTestCase() { endCase(); }
 
-    void init()
-    {
-        m_log->clear();
-        m_capture = std::make_shared<SystemAudioCapture>();
-        await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
-                               m_recorder.failureHandler()));
-    }
+    void init() { startCapture(); }
 
-    void cleanup()
-    {
-        await(m_capture->stop());
-        m_capture.reset();
-        m_recorder.clear();
-        restartPulseDaemon();
-    }
+    void cleanup() { stopCapture(); }
 
     void rebuildsWhenTheServerFreezesWhilePlaying()
     {
@@ -95,12 +74,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > before + 16000, 5000);
         QVERIFY(m_recorder.failures().isEmpty());
     }
-
-private:
-    QString m_sentence;
-    std::unique_ptr<LogCapture> m_log;
-    std::shared_ptr<SystemAudioCapture> m_capture;
-    Recorder m_recorder;
 };
 
 QTEST_GUILESS_MAIN(CaptureWatchdogTest)
