@@ -65,6 +65,21 @@ void CoordinatorFixture::startRunning()
     QCOMPARE(state(), QStringLiteral("running"));
 }
 
+void CoordinatorFixture::enter(const QString& state)
+{
+    if (state == QLatin1String("preparing")) {
+        engines.nextTranscriber()->prepareStep.suspend();
+        coordinator.start();
+    } else if (state == QLatin1String("running") || state == QLatin1String("paused")) {
+        startRunning();
+        if (state == QLatin1String("paused"))
+            coordinator.pause();
+    } else if (state == QLatin1String("failed")) {
+        access.granted = false;
+        start();
+    }
+}
+
 QStringList CoordinatorFixture::sources() const
 {
     QStringList texts;

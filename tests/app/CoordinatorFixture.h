@@ -29,6 +29,10 @@ public:
     void stop();
     // Starts a session that reaches running with the engines as queued.
     void startRunning();
+    // Brings the coordinator from idle into "idle", "preparing" (held until
+    // transcriber()->prepareStep.succeed()), "running", "paused" or "failed"
+    // (audio access refused).
+    void enter(const QString& state);
 
     std::shared_ptr<TestTranscriber> transcriber() const { return engines.transcribers.last(); }
     std::shared_ptr<TestTranslator> translator() const { return engines.translators.last(); }

@@ -171,17 +171,7 @@ private slots:
         QFETCH(bool, stopEnabled);
         QFETCH(bool, languagesEnabled);
 
-        if (state == "preparing") {
-            fixture->engines.nextTranscriber()->prepareStep.suspend();
-            fixture->coordinator.start();
-        } else if (state == "running" || state == "paused") {
-            fixture->startRunning();
-            if (state == "paused")
-                fixture->coordinator.pause();
-        } else if (state == "failed") {
-            fixture->access.granted = false;
-            fixture->start();
-        }
+        fixture->enter(state);
         openAndClose();
 
         QAction* statusItem = item(menu(), "status");

@@ -273,17 +273,7 @@ private slots:
         QFETCH(bool, locked);
         QQuickView* view = openWindow();
         showTab(view, 1);
-        if (state == "preparing") {
-            fixture->engines.nextTranscriber()->prepareStep.suspend();
-            fixture->coordinator.start();
-        } else if (state == "running" || state == "paused") {
-            fixture->startRunning();
-            if (state == "paused")
-                fixture->coordinator.pause();
-        } else if (state == "failed") {
-            fixture->access.granted = false;
-            fixture->start();
-        }
+        fixture->enter(state);
         QCOMPARE(item(view, "sourceLanguage")->isEnabled(), !locked);
         QCOMPARE(item(view, "targetLanguage")->isEnabled(), !locked);
         QCOMPARE(isShown(item(view, "sessionNotice")), locked);
