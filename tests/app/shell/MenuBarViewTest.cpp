@@ -1,7 +1,7 @@
 #include "app/MenuBarView.h"
 #include "app/CoordinatorFixture.h"
-#include "app/PanelControl.h"
 #include "app/TrayIcon.h"
+#include "app/shell/TestPanelControl.h"
 #include "text/DisplayMode.h"
 #include "text/Sentence.h"
 
@@ -15,16 +15,6 @@
 #include <QTest>
 
 namespace {
-
-struct CountingPanel : PanelControl
-{
-    bool visible = false;
-    int applied = 0;
-    bool isPanelVisible() const override { return visible; }
-    void showPanel() override { visible = true; }
-    void hidePanel() override { visible = false; }
-    void applyPanelSettings() override { ++applied; }
-};
 
 QAction* item(QMenu* menu, const QString& name)
 {
@@ -73,7 +63,7 @@ class MenuBarViewTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<CoordinatorFixture> fixture;
-    std::unique_ptr<CountingPanel> panel;
+    std::unique_ptr<TestPanelControl> panel;
     std::unique_ptr<MenuBarView> view;
     int settingsShown = 0;
     int onboardingShown = 0;
@@ -103,7 +93,7 @@ private slots:
     void init()
     {
         fixture = std::make_unique<CoordinatorFixture>();
-        panel = std::make_unique<CountingPanel>();
+        panel = std::make_unique<TestPanelControl>();
         settingsShown = onboardingShown = quits = 0;
         view = std::make_unique<MenuBarView>(fixture->coordinator, *panel,
                                              MenuBarView::Actions{[this] { ++settingsShown; },

@@ -1,7 +1,7 @@
 #include "app/TolkaraApp.h"
 #include "app/CoordinatorFixture.h"
 #include "app/HotKeyCenter.h"
-#include "app/PanelControl.h"
+#include "app/shell/TestPanelControl.h"
 #include "text/SessionArchive.h"
 
 #include <QCoroTask>
@@ -9,29 +9,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-namespace {
-
-struct CountingPanel : PanelControl
-{
-    bool visible = false;
-    int shown = 0;
-    bool isPanelVisible() const override { return visible; }
-    void showPanel() override
-    {
-        visible = true;
-        ++shown;
-    }
-    void hidePanel() override { visible = false; }
-    void applyPanelSettings() override {}
-};
-
-} // namespace
-
 class TolkaraAppTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<CoordinatorFixture> fixture;
-    std::unique_ptr<CountingPanel> panel;
+    std::unique_ptr<TestPanelControl> panel;
     std::unique_ptr<TolkaraApp> shell;
     QTemporaryDir data;
     QElapsedTimer sinceLaunch;
@@ -48,7 +30,7 @@ private slots:
     void init()
     {
         fixture = std::make_unique<CoordinatorFixture>();
-        panel = std::make_unique<CountingPanel>();
+        panel = std::make_unique<TestPanelControl>();
         promptedAfterMs = -1;
         shell = std::make_unique<TolkaraApp>(fixture->coordinator, *panel, fixture->onboarding,
                                              fixture->access, [this]() -> QCoro::Task<bool> {
