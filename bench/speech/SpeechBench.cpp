@@ -212,8 +212,9 @@ int main(int argc, char** argv)
                 audio.chunks.size(), chunkFrames, runs);
 
     // Interleaved, so that a busy machine weighs on both sides alike. The
-    // transcriber gets the audio at twice real time: the engine keeps up, and
-    // CPU time does not count waiting.
+    // transcriber gets the audio in real time, as from a capture: faster, a
+    // busy machine's engine falls behind and the bounded input drops audio
+    // (less work, a flattering figure). CPU time does not count waiting.
     std::vector<double> direct, directPlain, through;
     DirectResult reference;
     for (int run = 0; run < runs; ++run) {
@@ -221,7 +222,7 @@ int main(int argc, char** argv)
         direct.push_back(reference.cpu);
         directPlain.push_back(decodeDirectly(audio, false).cpu);
         const TranscriberResult result =
-            runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(50000));
+            runTranscriber(audio, reference.finalChunk, std::chrono::microseconds(100000));
         through.push_back(result.cpu);
         if (result.finals != reference.finals)
             std::printf("warning: run %d lost audio (texts differ from the direct decode)\n", run);
@@ -244,6 +245,8 @@ int main(int argc, char** argv)
     const auto realTime = std::chrono::microseconds(1000 * (paceMs > 0 ? paceMs : 100));
     const DirectResult alone = decodeDirectly(audio, true, realTime);
     const TranscriberResult live = runTranscriber(audio, alone.finalChunk, realTime);
+    std::printf("CPU, both fed in real time: direct %.3f s, transcriber %.3f s, ratio %.3f\n",
+                alone.cpu, live.cpu, live.cpu / alone.cpu);
     const bool oneUtterancePerFile = alone.finalChunk.size() == audio.lastSpeechChunk.size();
     std::printf("\nutterance | VAD end point after speech | engine alone | through transcriber | "
                 "difference\n");
