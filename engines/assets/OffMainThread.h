@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroThread>
+#include "contracts/AsyncStream.h"
+
 #include <QThread>
 
 #include <exception>
@@ -8,18 +9,22 @@
 
 // Runs blocking work (hashing, unpacking) on a thread of its own so that the
 // main thread stays responsive; its exception is rethrown to the caller.
+// The job itself reports its end: waiting for QThread::finished would miss a
+// thread that ends before the wait begins.
 template <typename Job> QCoro::Task<> runOffMainThread(Job job)
 {
     std::exception_ptr failure;
-    std::unique_ptr<QThread> thread(QThread::create([&job, &failure] {
+    auto done = std::make_shared<AsyncStream<bool>>();
+    std::unique_ptr<QThread> thread(QThread::create([&job, &failure, done] {
         try {
             job();
         } catch (...) {
             failure = std::current_exception();
         }
+        done->push(true);
     }));
     thread->start();
-    co_await qCoro(thread.get()).waitForFinished();
+    co_await done->next();
     thread->wait();
     if (failure)
         std::rethrow_exception(failure);
