@@ -31,7 +31,8 @@ endfunction()
 # tolkara_test(NAME <name> SOURCES ... [LIBS ...] [SERVICES dbus x pulse tray]
 #              [LABELS ...] [TIMEOUT s] [SERIAL] [SANITIZE] [ENV VAR=value ...])
 # A QtTest executable run by CTest. SERVICES start real, private daemons
-# for this test only (tests/support/with-services).
+# for this test only (tests/support/with-services). Tests see a model catalogue
+# that offers nothing, so nothing is ever downloaded from outside the machine.
 function(tolkara_test)
     cmake_parse_arguments(ARG "SERIAL;SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;SERVICES;LABELS;ENV;ARGS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -57,7 +58,7 @@ function(tolkara_test)
         set(ARG_TIMEOUT 300)
     endif()
     set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLKARA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLKARA_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLKARA_MODEL_CATALOGUE=${CMAKE_SOURCE_DIR}/tests/support/empty-catalogue.json;${ARG_ENV}")
     if(ARG_SERIAL)
         set_tests_properties(${ARG_NAME} PROPERTIES RUN_SERIAL ON)
     endif()
