@@ -1,6 +1,6 @@
 #include "LibriVox.h"
-#include "StderrCapture.h"
 #include "engines/assets/SyncWait.h"
+#include "support/StderrCapture.h"
 
 #include "assets/ModelStore.h"
 #include "contracts/TranscriberError.h"

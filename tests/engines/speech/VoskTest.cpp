@@ -1,7 +1,7 @@
-#include "StderrCapture.h"
 #include "engines/assets/ArchiveFixture.h"
 #include "engines/assets/LocalModelServer.h"
 #include "engines/assets/SyncWait.h"
+#include "support/StderrCapture.h"
 
 #include "assets/ModelStore.h"
 #include "contracts/TranscriberError.h"
