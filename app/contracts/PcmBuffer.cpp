@@ -1,8 +1,6 @@
 #include "contracts/PcmBuffer.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cstring>
 
 PcmBuffer::PcmBuffer(AudioFormat format, int frameCount)
     : m_format(format), m_frameCount(frameCount),
@@ -33,18 +31,4 @@ std::span<const std::int16_t> PcmBuffer::int16Samples() const
     assert(m_format.sampleType == SampleType::Int16);
     return {reinterpret_cast<const std::int16_t*>(m_bytes.data()),
             m_bytes.size() / sizeof(std::int16_t)};
-}
-
-void PcmBuffer::truncate(int frameCount)
-{
-    frameCount = std::clamp(frameCount, 0, m_frameCount);
-    const size_t sampleBytes = size_t(m_format.bytesPerSample());
-    if (!m_format.interleaved && m_format.channelCount > 1) {
-        for (int channel = 1; channel < m_format.channelCount; ++channel)
-            std::memmove(m_bytes.data() + size_t(channel) * size_t(frameCount) * sampleBytes,
-                         m_bytes.data() + size_t(channel) * size_t(m_frameCount) * sampleBytes,
-                         size_t(frameCount) * sampleBytes);
-    }
-    m_frameCount = frameCount;
-    m_bytes.resize(size_t(frameCount) * size_t(m_format.bytesPerFrame()));
 }

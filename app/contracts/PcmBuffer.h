@@ -27,9 +27,6 @@ public:
     std::span<std::int16_t> int16Samples();
     std::span<const std::int16_t> int16Samples() const;
 
-    // Shortens the buffer to the first frames (planar channels keep their planes).
-    void truncate(int frameCount);
-
 private:
     AudioFormat m_format;
     int m_frameCount = 0;
