@@ -2,8 +2,8 @@
 
 set(TOLKARA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
-# Instruments a target in the sanitizer build; used for the text and app
-# libraries and their tests.
+# Instruments a target in the sanitizer build; used for the core, text,
+# session and shell libraries and their tests.
 function(tolkara_sanitize target)
     if(TOLKARA_SANITIZE)
         target_compile_options(${target} PRIVATE ${TOLKARA_SANITIZER_FLAGS})
@@ -21,7 +21,6 @@ function(tolkara_library)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
     endforeach()
     add_library(${ARG_NAME} STATIC ${sources} ${headers})
-    target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
     if(ARG_SANITIZE)
         tolkara_sanitize(${ARG_NAME})
@@ -37,7 +36,6 @@ function(tolkara_test)
     cmake_parse_arguments(ARG "SERIAL;SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;SERVICES;LABELS;ENV;ARGS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS})
-    target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     set(labels ${ARG_LABELS})
     if(ARG_SANITIZE)
         tolkara_sanitize(${ARG_NAME})

@@ -1,6 +1,6 @@
 #include "text/AppSettings.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 #include "text/SupportedLanguages.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/TranscriptEvent.h"
+#include "core/TranscriptEvent.h"
 #include "text/Sentence.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "text/SessionArchive.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "ui/CaptionPanelController.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
 #include "ui/PanelActions.h"

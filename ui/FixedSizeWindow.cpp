@@ -1,6 +1,6 @@
 #include "ui/FixedSizeWindow.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 #include "ui/QmlTypes.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "OnboardingWindow.h"
+#include "ui/OnboardingWindow.h"
 
 #include <QPointer>
 #include <QQuickView>

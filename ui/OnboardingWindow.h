@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/SessionPresenters.h"
+#include "core/SessionPresenters.h"
 #include "ui/FixedSizeWindow.h"
 
 #include <QCoroTask>

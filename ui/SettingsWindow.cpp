@@ -1,7 +1,7 @@
-#include "SettingsWindow.h"
+#include "ui/SettingsWindow.h"
 
-#include "app/AppCoordinator.h"
-#include "app/PanelControl.h"
+#include "core/PanelControl.h"
+#include "session/AppCoordinator.h"
 #include "text/AppSettings.h"
 
 #include <QUrl>

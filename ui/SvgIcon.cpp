@@ -1,6 +1,6 @@
 #include "ui/SvgIcon.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // CPU time of capturing and converting system audio, beside parec recording
 // the same monitor for the same time. Run inside tests/support/with-services
 // --pulse (see README.md).
-#include "audio/PCMConverter.h"
-#include "audio/SystemAudioCapture.h"
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
+#include "engines/audio/PCMConverter.h"
+#include "engines/audio/SystemAudioCapture.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -4,9 +4,9 @@
 //
 //   bench_session_decode_file [--paced] speech-16k.wav
 
-#include "WavFile.h"
-#include "speech/PocketSphinxEngine.h"
-#include "speech/SpeechService.h"
+#include "bench/session/WavFile.h"
+#include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/SpeechService.h"
 
 #include <QCoreApplication>
 

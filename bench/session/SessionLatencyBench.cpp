@@ -7,16 +7,16 @@
 //
 //   bench_session_latency interview.wav
 
-#include "WavFile.h"
-#include "app/AppCoordinator.h"
-#include "audio/SystemAudioCapture.h"
-#include "contracts/AsyncStream.h"
-#include "permissions/SoundServerAccessCheck.h"
-#include "speech/SpeechAnalyzerTranscriber.h"
+#include "bench/session/WavFile.h"
+#include "core/AsyncStream.h"
+#include "engines/audio/SoundServerAccessCheck.h"
+#include "engines/audio/SystemAudioCapture.h"
+#include "engines/speech/SpeechRecognizer.h"
+#include "engines/translation/OnDeviceTranslator.h"
+#include "session/AppCoordinator.h"
 #include "text/AppSettings.h"
 #include "text/CaptionLineModel.h"
 #include "text/CaptionStore.h"
-#include "translation/OnDeviceTranslator.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -203,9 +203,9 @@ QCoro::Task<int> run(QString wavPath)
     std::vector<Clock::time_point> finals;
     auto heard = std::make_shared<HeardSpeech>();
     coordinator.setEngineFactory({
-        [&finals, heard](const QString& locale, const QStringList& contextualStrings) {
+        [&finals, heard](const QString& locale, const QStringList& glossary) {
             return std::make_shared<TimedTranscriber>(
-                std::make_shared<SpeechAnalyzerTranscriber>(locale, contextualStrings), heard,
+                std::make_shared<SpeechRecognizer>(locale, glossary), heard,
                 [&finals](const TranscriptEvent& event) {
                     if (event.kind == TranscriptEvent::Kind::Finalized)
                         finals.push_back(Clock::now());

@@ -2,10 +2,10 @@
 // recognizer events as fast as the pumps take them, a session clock that
 // runs eight hours. Prints one row per sample.
 
-#include "app/AppCoordinator.h"
-#include "contracts/InvalidatableTranslator.h"
-#include "testengines/TestEngines.h"
-#include "testengines/TestPresenters.h"
+#include "core/InvalidatableTranslator.h"
+#include "session/AppCoordinator.h"
+#include "tests/session/testengines/TestEngines.h"
+#include "tests/session/testengines/TestPresenters.h"
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
 

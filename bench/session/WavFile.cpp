@@ -1,4 +1,4 @@
-#include "WavFile.h"
+#include "bench/session/WavFile.h"
 
 #include <QByteArray>
 #include <QFile>

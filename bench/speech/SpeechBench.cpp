@@ -1,12 +1,12 @@
-// Recognition of the LibriVox test data through SpeechAnalyzerTranscriber,
+// Recognition of the LibriVox test data through SpeechRecognizer,
 // against PocketSphinx decoding the same audio directly: CPU time, and the
 // time from the end of each utterance to its finalized event.
 
-#include "engines/assets/SyncWait.h"
-#include "engines/speech/LibriVox.h"
+#include "tests/engines/assets/SyncWait.h"
+#include "tests/engines/speech/LibriVox.h"
 
-#include "speech/PocketSphinxEngine.h"
-#include "speech/SpeechAnalyzerTranscriber.h"
+#include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/SpeechRecognizer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -166,8 +166,8 @@ QCoro::Task<> collect(std::shared_ptr<TranscriptEventStream> events, QStringList
 TranscriberResult runTranscriber(const Audio& audio, const std::vector<size_t>& closingChunks,
                                  std::chrono::microseconds pace)
 {
-    SpeechAnalyzerTranscriber transcriber(QStringLiteral("en-US"), {},
-                                          SpeechService({nullptr, modelPath, {}}));
+    SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
+                                 SpeechService({nullptr, modelPath, {}}));
     TranscriberResult result;
     std::vector<Clock::time_point> arrivals;
     collect(transcriber.events(), &result.finals, &arrivals);

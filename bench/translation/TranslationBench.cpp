@@ -1,12 +1,12 @@
 // Milliseconds per sentence: Apertium in a long-lived pipeline against one
 // apertium process per sentence, the Marian engine on the test-made pack,
 // and a whole OnDeviceTranslator round trip through its worker thread.
-#include "engines/translation/MarianTestPack.h"
+#include "tests/engines/translation/MarianTestPack.h"
 
-#include "assets/ModelStore.h"
-#include "translation/ApertiumPipeline.h"
-#include "translation/MarianModel.h"
-#include "translation/OnDeviceTranslator.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/ApertiumPipeline.h"
+#include "engines/translation/MarianModel.h"
+#include "engines/translation/OnDeviceTranslator.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -55,7 +55,8 @@ double oneProcessPerSentence(int count)
 {
     return millisecondsPerCall(count, [](int i) {
         QProcess apertium;
-        apertium.start(QStringLiteral("apertium"), {QStringLiteral("-u"), QStringLiteral("spa-eng_US")});
+        apertium.start(QStringLiteral("apertium"),
+                       {QStringLiteral("-u"), QStringLiteral("spa-eng_US")});
         apertium.write(spanish[i % spanish.size()].toUtf8() + '\n');
         apertium.closeWriteChannel();
         apertium.waitForFinished(-1);
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
 
     ApertiumPipeline esEn({QStringLiteral("spa-eng_US")});
-    const double longLived = millisecondsPerCall(count, [&](int i) { esEn.translate(spanish[i % spanish.size()]); });
+    const double longLived =
+        millisecondsPerCall(count, [&](int i) { esEn.translate(spanish[i % spanish.size()]); });
     report("Apertium es->en, long-lived pipeline", count, longLived);
 
     ApertiumPipeline frEn({QStringLiteral("fr-es"), QStringLiteral("spa-eng_US")});
@@ -82,15 +84,19 @@ int main(int argc, char** argv)
     const int processCount = std::max(1, count / 25);
     const double perProcess = oneProcessPerSentence(processCount);
     report("Apertium es->en, one apertium process per sentence", processCount, perProcess);
-    std::printf("%-52s %9.1fx\n", "ratio, process per sentence / long-lived", perProcess / longLived);
+    std::printf("%-52s %9.1fx\n", "ratio, process per sentence / long-lived",
+                perProcess / longLived);
 
     QTemporaryDir work;
     for (const bool past : {false, true}) {
-        const QString folder = work.filePath(past ? QStringLiteral("past") : QStringLiteral("plain"));
+        const QString folder =
+            work.filePath(past ? QStringLiteral("past") : QStringLiteral("plain"));
         MarianTestPack::make(folder, past);
         MarianModel model(folder);
-        report(past ? "Marian, test-made pack, past key-values" : "Marian, test-made pack, whole sequence",
-               count, millisecondsPerCall(count, [&](int) { model.translate(MarianTestPack::sentence); }));
+        report(past ? "Marian, test-made pack, past key-values"
+                    : "Marian, test-made pack, whole sequence",
+               count,
+               millisecondsPerCall(count, [&](int) { model.translate(MarianTestPack::sentence); }));
     }
 
     // Through the translator: a worker thread and the hand-back to this thread.

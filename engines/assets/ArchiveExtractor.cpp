@@ -1,6 +1,6 @@
-#include "assets/ArchiveExtractor.h"
+#include "engines/assets/ArchiveExtractor.h"
 
-#include "assets/ModelStoreError.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "assets/DownloadPolicy.h"
+#include "engines/assets/DownloadPolicy.h"
 
 bool DownloadPolicy::isAllowed(const QUrl& url, bool isRedirect)
 {

@@ -1,7 +1,7 @@
-#include "assets/FileDownload.h"
+#include "engines/assets/FileDownload.h"
 
-#include "assets/DownloadPolicy.h"
-#include "assets/ModelStoreError.h"
+#include "engines/assets/DownloadPolicy.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "assets/ModelCatalogue.h"
+#include "engines/assets/ModelCatalogue.h"
 
-#include "assets/ModelStoreError.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "assets/ModelPack.h"
+#include "engines/assets/ModelPack.h"
 
 qint64 ModelPack::downloadSize() const
 {

@@ -1,11 +1,11 @@
-#include "assets/ModelStore.h"
+#include "engines/assets/ModelStore.h"
 
-#include "assets/ArchiveExtractor.h"
-#include "assets/FileDownload.h"
-#include "assets/ModelStoreError.h"
-#include "assets/OffMainThread.h"
-#include "assets/PackManifest.h"
-#include "log/Log.h"
+#include "core/Log.h"
+#include "engines/assets/ArchiveExtractor.h"
+#include "engines/assets/FileDownload.h"
+#include "engines/assets/ModelStoreError.h"
+#include "engines/assets/OffMainThread.h"
+#include "engines/assets/PackManifest.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/ModelCatalogue.h"
+#include "engines/assets/ModelCatalogue.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "assets/ModelStoreError.h"
+#include "engines/assets/ModelStoreError.h"
 
 ModelStoreError ModelStoreError::catalogueInvalid(QString detail)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 // Why a model pack could not be found, downloaded, unpacked or changed.
 class ModelStoreError : public TolkaraError

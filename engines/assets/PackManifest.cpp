@@ -1,6 +1,6 @@
-#include "assets/PackManifest.h"
+#include "engines/assets/PackManifest.h"
 
-#include "assets/ModelStoreError.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QDateTime>
 #include <QFile>

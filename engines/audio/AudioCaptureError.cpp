@@ -1,4 +1,4 @@
-#include "audio/AudioCaptureError.h"
+#include "engines/audio/AudioCaptureError.h"
 
 AudioCaptureError AudioCaptureError::restartsExhausted(QString underlying)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 // Why the system audio capture cannot deliver audio.
 class AudioCaptureError : public TolkaraError

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/AsyncStream.h"
+#include "core/AsyncStream.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
-#include "audio/MonitorStream.h"
+#include "engines/audio/MonitorStream.h"
 
-#include "audio/AudioCaptureError.h"
-#include "log/Log.h"
+#include "core/Log.h"
+#include "engines/audio/AudioCaptureError.h"
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>

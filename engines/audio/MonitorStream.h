@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/PulseConnection.h"
-#include "contracts/AudioFormat.h"
+#include "core/AudioFormat.h"
+#include "engines/audio/PulseConnection.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "audio/PCMConverter.h"
+#include "engines/audio/PCMConverter.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 
 #include <soxr.h>
 

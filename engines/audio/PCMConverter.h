@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contracts/AudioFormat.h"
-#include "contracts/PcmBuffer.h"
+#include "core/AudioFormat.h"
+#include "core/PcmBuffer.h"
 
 #include <memory>
 #include <optional>

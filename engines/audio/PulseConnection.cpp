@@ -1,6 +1,6 @@
-#include "audio/PulseConnection.h"
+#include "engines/audio/PulseConnection.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <pulse/error.h>
 #include <pulse/introspect.h>

@@ -1,4 +1,4 @@
-#include "audio/SerialQueue.h"
+#include "engines/audio/SerialQueue.h"
 
 #include <pthread.h>
 

@@ -1,8 +1,8 @@
-#include "audio/SoundServerProbe.h"
+#include "engines/audio/SoundServerProbe.h"
 
-#include "audio/AudioCaptureError.h"
-#include "audio/BackgroundCall.h"
-#include "audio/PulseConnection.h"
+#include "engines/audio/AudioCaptureError.h"
+#include "engines/audio/BackgroundCall.h"
+#include "engines/audio/PulseConnection.h"
 
 #include <thread>
 

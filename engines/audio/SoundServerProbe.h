@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/SoundServerStatus.h"
+#include "engines/audio/SoundServerStatus.h"
 
 #include <QCoroTask>
 

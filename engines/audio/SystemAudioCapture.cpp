@@ -1,11 +1,11 @@
-#include "audio/SystemAudioCapture.h"
+#include "engines/audio/SystemAudioCapture.h"
 
-#include "audio/AudioCaptureError.h"
-#include "audio/BackgroundCall.h"
-#include "audio/MonitorStream.h"
-#include "audio/PCMConverter.h"
-#include "audio/SerialQueue.h"
-#include "log/Log.h"
+#include "core/Log.h"
+#include "engines/audio/AudioCaptureError.h"
+#include "engines/audio/BackgroundCall.h"
+#include "engines/audio/MonitorStream.h"
+#include "engines/audio/PCMConverter.h"
+#include "engines/audio/SerialQueue.h"
 
 #include <algorithm>
 #include <cstring>

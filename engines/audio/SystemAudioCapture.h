@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/AudioSource.h"
+#include "core/AudioSource.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "speech/PocketSphinxEngine.h"
+#include "engines/speech/PocketSphinxEngine.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <QFile>
 

@@ -17,7 +17,7 @@ struct SpeechResult
 };
 
 // A loaded recognition engine fed 16 kHz mono int16 audio. Used from one
-// thread at a time (the analyzer's worker).
+// thread at a time (the decoder's worker).
 class SpeechEngine
 {
 public:

@@ -1,8 +1,8 @@
-#include "speech/SpeechService.h"
+#include "engines/speech/SpeechService.h"
 
-#include "assets/ModelStore.h"
-#include "speech/PocketSphinxEngine.h"
-#include "speech/VoskLibrary.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/VoskLibrary.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/ModelPack.h"
+#include "engines/assets/ModelPack.h"
 
 #include <QList>
 #include <QString>

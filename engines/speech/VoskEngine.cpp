@@ -1,7 +1,7 @@
-#include "speech/VoskEngine.h"
+#include "engines/speech/VoskEngine.h"
 
-#include "contracts/TolkaraError.h"
-#include "speech/VoskResultParser.h"
+#include "core/TolkaraError.h"
+#include "engines/speech/VoskResultParser.h"
 
 #include <QFile>
 

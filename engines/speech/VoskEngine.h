@@ -1,7 +1,7 @@
 #pragma once
 
-#include "speech/SpeechEngine.h"
-#include "speech/VoskLibrary.h"
+#include "engines/speech/SpeechEngine.h"
+#include "engines/speech/VoskLibrary.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "speech/VoskLibrary.h"
+#include "engines/speech/VoskLibrary.h"
 
-#include "log/Log.h"
+#include "core/Log.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/VoskApi.h"
+#include "engines/speech/VoskApi.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "speech/VoskResultParser.h"
+#include "engines/speech/VoskResultParser.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/SpeechEngine.h"
+#include "engines/speech/SpeechEngine.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "speech/WorkerThread.h"
+#include "engines/speech/WorkerThread.h"
 
 WorkerThread::WorkerThread(const QString& name) : m_context(std::make_unique<QObject>())
 {

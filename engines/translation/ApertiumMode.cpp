@@ -1,6 +1,6 @@
-#include "translation/ApertiumMode.h"
+#include "engines/translation/ApertiumMode.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "translation/ApertiumPipeline.h"
+#include "engines/translation/ApertiumPipeline.h"
 
-#include "contracts/TolkaraError.h"
-#include "translation/ApertiumMode.h"
-#include "translation/ApertiumStreamFormat.h"
+#include "core/TolkaraError.h"
+#include "engines/translation/ApertiumMode.h"
+#include "engines/translation/ApertiumStreamFormat.h"
 
 #include <cerrno>
 #include <chrono>

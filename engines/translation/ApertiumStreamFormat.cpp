@@ -1,4 +1,4 @@
-#include "translation/ApertiumStreamFormat.h"
+#include "engines/translation/ApertiumStreamFormat.h"
 
 namespace ApertiumStreamFormat {
 

@@ -1,6 +1,6 @@
-#include "translation/ChineseScriptConverter.h"
+#include "engines/translation/ChineseScriptConverter.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <opencc/opencc.h>
 

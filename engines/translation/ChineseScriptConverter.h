@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation/TranslationEngine.h"
+#include "engines/translation/TranslationEngine.h"
 
 #include <QString>
 

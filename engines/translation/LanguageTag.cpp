@@ -1,4 +1,4 @@
-#include "translation/LanguageTag.h"
+#include "engines/translation/LanguageTag.h"
 
 #include <unicode/locid.h>
 

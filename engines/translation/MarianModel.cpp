@@ -1,7 +1,7 @@
-#include "translation/MarianModel.h"
+#include "engines/translation/MarianModel.h"
 
-#include "contracts/TolkaraError.h"
-#include "translation/MarianPack.h"
+#include "core/TolkaraError.h"
+#include "engines/translation/MarianPack.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "translation/MarianTokenizer.h"
-#include "translation/OnnxSession.h"
-#include "translation/TranslationEngine.h"
+#include "engines/translation/MarianTokenizer.h"
+#include "engines/translation/OnnxSession.h"
+#include "engines/translation/TranslationEngine.h"
 
 #include <memory>
 

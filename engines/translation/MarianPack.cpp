@@ -1,4 +1,4 @@
-#include "translation/MarianPack.h"
+#include "engines/translation/MarianPack.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
-#include "translation/OnDeviceTranslator.h"
+#include "engines/translation/OnDeviceTranslator.h"
 
-#include "assets/ModelStore.h"
-#include "contracts/TranslatorError.h"
-#include "log/Log.h"
-#include "translation/LanguageTag.h"
-#include "translation/TranslationRoute.h"
-#include "translation/TranslationSession.h"
-#include "translation/TranslationWorker.h"
+#include "core/Log.h"
+#include "core/TranslatorError.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/LanguageTag.h"
+#include "engines/translation/TranslationRoute.h"
+#include "engines/translation/TranslationSession.h"
+#include "engines/translation/TranslationWorker.h"
 
 OnDeviceTranslator::OnDeviceTranslator(QString source, QString target)
     : OnDeviceTranslator(std::move(source), std::move(target), ModelStore::shared())

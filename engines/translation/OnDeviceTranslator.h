@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/InvalidatableTranslator.h"
+#include "core/InvalidatableTranslator.h"
 
 #include <QString>
 #include <QStringList>

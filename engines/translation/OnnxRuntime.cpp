@@ -1,6 +1,6 @@
-#include "translation/OnnxRuntime.h"
+#include "engines/translation/OnnxRuntime.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "translation/OnnxSession.h"
+#include "engines/translation/OnnxSession.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation/OnnxRuntime.h"
+#include "engines/translation/OnnxRuntime.h"
 
 #include <QString>
 

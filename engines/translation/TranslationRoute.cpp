@@ -1,9 +1,9 @@
-#include "translation/TranslationRoute.h"
+#include "engines/translation/TranslationRoute.h"
 
-#include "assets/ModelStore.h"
-#include "translation/ApertiumMode.h"
-#include "translation/LanguageTag.h"
-#include "translation/MarianPack.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/ApertiumMode.h"
+#include "engines/translation/LanguageTag.h"
+#include "engines/translation/MarianPack.h"
 
 #include <QFileInfo>
 

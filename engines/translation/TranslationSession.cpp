@@ -1,9 +1,9 @@
-#include "translation/TranslationSession.h"
+#include "engines/translation/TranslationSession.h"
 
-#include "assets/ModelStore.h"
-#include "translation/ApertiumPipeline.h"
-#include "translation/ChineseScriptConverter.h"
-#include "translation/MarianModel.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/ApertiumPipeline.h"
+#include "engines/translation/ChineseScriptConverter.h"
+#include "engines/translation/MarianModel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "translation/TranslationRoute.h"
-#include "translation/TranslationWorker.h"
+#include "engines/translation/TranslationRoute.h"
+#include "engines/translation/TranslationWorker.h"
 
 #include <QCoroTask>
 #include <QString>

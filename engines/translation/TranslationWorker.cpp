@@ -1,6 +1,6 @@
-#include "translation/TranslationWorker.h"
+#include "engines/translation/TranslationWorker.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <csignal>
 #include <pthread.h>

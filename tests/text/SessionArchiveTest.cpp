@@ -1,7 +1,7 @@
 #include "text/SessionArchive.h"
 #include "text/CaptionStore.h"
 
-#include "support/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "text/AppSettings.h"
 #include "text/SupportedLanguages.h"
 
-#include "support/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "tests/ui/PanelFixture.h"
 
 #include "text/DisplayMode.h"
 

@@ -1,8 +1,8 @@
-#include "CatalogueFixtures.h"
+#include "tests/engines/assets/CatalogueFixtures.h"
 
-#include "assets/DownloadPolicy.h"
-#include "assets/ModelCatalogue.h"
-#include "assets/ModelStoreError.h"
+#include "engines/assets/DownloadPolicy.h"
+#include "engines/assets/ModelCatalogue.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QTemporaryFile>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "ArchiveFixture.h"
-#include "LocalModelServer.h"
-#include "SyncWait.h"
+#include "tests/engines/assets/ArchiveFixture.h"
+#include "tests/engines/assets/LocalModelServer.h"
+#include "tests/engines/assets/SyncWait.h"
 
-#include "assets/ModelStore.h"
-#include "assets/ModelStoreError.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/assets/ModelStoreError.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "AudioTestKit.h"
+#include "tests/engines/audio/AudioTestKit.h"
 
-#include "contracts/TolkaraError.h"
+#include "core/TolkaraError.h"
 
 #include <QProcess>
 #include <QTest>

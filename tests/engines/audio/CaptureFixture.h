@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioTestKit.h"
+#include "tests/engines/audio/AudioTestKit.h"
 
-#include "audio/SystemAudioCapture.h"
+#include "engines/audio/SystemAudioCapture.h"
 
 #include <memory>
 

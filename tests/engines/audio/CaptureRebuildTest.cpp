@@ -1,7 +1,7 @@
-#include "AudioTestKit.h"
-#include "CaptureFixture.h"
+#include "tests/engines/audio/AudioTestKit.h"
+#include "tests/engines/audio/CaptureFixture.h"
 
-#include "audio/AudioCaptureError.h"
+#include "engines/audio/AudioCaptureError.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "AudioTestKit.h"
-#include "CaptureFixture.h"
+#include "tests/engines/audio/AudioTestKit.h"
+#include "tests/engines/audio/CaptureFixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "audio/PCMConverter.h"
-#include "audio/AudioCaptureError.h"
-#include "audio/AudioInputSink.h"
+#include "engines/audio/PCMConverter.h"
+#include "core/RecognizerInput.h"
+#include "engines/audio/AudioCaptureError.h"
 
 #include <QTest>
 
@@ -156,15 +156,15 @@ private slots:
 
     void sinkDeliversOnlyWhileAttached()
     {
-        AudioInputSink sink;
+        RecognizerInput sink;
         long long clock = 0;
-        sink.yield(tone(captured, 10, 440, clock)); // recognizer not started yet
+        sink.push(tone(captured, 10, 440, clock)); // recognizer not started yet
 
-        auto stream = std::make_shared<AudioInputSink::InputStream>(64);
+        auto stream = std::make_shared<RecognizerInput::InputStream>(64);
         sink.attach(stream);
-        sink.yield(tone(captured, 20, 440, clock));
+        sink.push(tone(captured, 20, 440, clock));
         sink.finish();
-        sink.yield(tone(captured, 30, 440, clock));
+        sink.push(tone(captured, 30, 440, clock));
         sink.finish(); // finds nothing attached
 
         const auto delivered = stream->tryNext();
@@ -174,9 +174,9 @@ private slots:
         QVERIFY(stream->isFinished());
 
         // A later start attaches a new stream.
-        auto next = std::make_shared<AudioInputSink::InputStream>(64);
+        auto next = std::make_shared<RecognizerInput::InputStream>(64);
         sink.attach(next);
-        sink.yield(tone(captured, 40, 440, clock));
+        sink.push(tone(captured, 40, 440, clock));
         QCOMPARE(next->tryNext()->frameCount(), 40);
     }
 

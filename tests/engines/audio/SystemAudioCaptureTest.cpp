@@ -1,8 +1,8 @@
-#include "AudioTestKit.h"
+#include "tests/engines/audio/AudioTestKit.h"
 
-#include "audio/AudioCaptureError.h"
-#include "audio/SoundServerProbe.h"
-#include "audio/SystemAudioCapture.h"
+#include "engines/audio/AudioCaptureError.h"
+#include "engines/audio/SoundServerProbe.h"
+#include "engines/audio/SystemAudioCapture.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

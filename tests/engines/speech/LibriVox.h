@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/PcmBuffer.h"
+#include "core/PcmBuffer.h"
 
 #include <QFile>
 #include <QRegularExpression>

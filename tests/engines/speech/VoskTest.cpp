@@ -1,13 +1,13 @@
-#include "engines/assets/ArchiveFixture.h"
-#include "engines/assets/LocalModelServer.h"
-#include "engines/assets/SyncWait.h"
-#include "support/StderrCapture.h"
+#include "tests/engines/assets/ArchiveFixture.h"
+#include "tests/engines/assets/LocalModelServer.h"
+#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/StderrCapture.h"
 
-#include "assets/ModelStore.h"
-#include "contracts/TranscriberError.h"
-#include "speech/SpeechAnalyzerTranscriber.h"
-#include "speech/VoskLibrary.h"
-#include "speech/VoskResultParser.h"
+#include "core/TranscriberError.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/speech/SpeechRecognizer.h"
+#include "engines/speech/VoskLibrary.h"
+#include "engines/speech/VoskResultParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,8 +142,8 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir home;
         ModelStore store(home.path(), catalogueServing(ArchiveFixture::make(entries)));
-        SpeechAnalyzerTranscriber transcriber(QStringLiteral("en-US"), {},
-                                              SpeechService({&store, QString(), voskCandidates()}));
+        SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
+                                     SpeechService({&store, QString(), voskCandidates()}));
         try {
             syncWait(transcriber.prepare());
             QFAIL("prepared");
@@ -158,8 +158,8 @@ private slots:
         QVERIFY(!store.isReserved("vosk-en"));
 
         // Installed now: the next session loads it without downloading.
-        SpeechAnalyzerTranscriber again(QStringLiteral("en-US"), {},
-                                        SpeechService({&store, QString(), voskCandidates()}));
+        SpeechRecognizer again(QStringLiteral("en-US"), {},
+                               SpeechService({&store, QString(), voskCandidates()}));
         StderrCapture log;
         QVERIFY_THROWS_EXCEPTION(TolkaraError, syncWait(again.prepare()));
         QVERIFY(!log.text().contains(QStringLiteral("开始下载语音识别模型")));
@@ -179,7 +179,7 @@ private slots:
         QFETCH(bool, withPocketSphinx);
         QTemporaryDir home;
         ModelStore store(home.path(), catalogueServing("x", "status/404"));
-        SpeechAnalyzerTranscriber transcriber(
+        SpeechRecognizer transcriber(
             QStringLiteral("en-GB"), {},
             SpeechService(
                 {&store, withPocketSphinx ? pocketSphinxModel : QString(), voskCandidates()}));

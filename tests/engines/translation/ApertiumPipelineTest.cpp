@@ -1,7 +1,7 @@
-#include "translation/ApertiumPipeline.h"
-#include "contracts/TolkaraError.h"
-#include "translation/ApertiumMode.h"
-#include "translation/ApertiumStreamFormat.h"
+#include "engines/translation/ApertiumPipeline.h"
+#include "core/TolkaraError.h"
+#include "engines/translation/ApertiumMode.h"
+#include "engines/translation/ApertiumStreamFormat.h"
 
 #include <QTest>
 

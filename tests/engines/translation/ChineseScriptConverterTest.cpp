@@ -1,5 +1,5 @@
-#include "translation/ChineseScriptConverter.h"
-#include "contracts/TolkaraError.h"
+#include "engines/translation/ChineseScriptConverter.h"
+#include "core/TolkaraError.h"
 
 #include <QTest>
 

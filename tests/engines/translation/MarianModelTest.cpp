@@ -1,8 +1,8 @@
-#include "MarianTestPack.h"
+#include "tests/engines/translation/MarianTestPack.h"
 
-#include "contracts/TolkaraError.h"
-#include "translation/MarianModel.h"
-#include "translation/MarianPack.h"
+#include "core/TolkaraError.h"
+#include "engines/translation/MarianModel.h"
+#include "engines/translation/MarianPack.h"
 
 #include <QFile>
 #include <QJsonDocument>

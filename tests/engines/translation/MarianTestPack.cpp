@@ -1,4 +1,4 @@
-#include "MarianTestPack.h"
+#include "tests/engines/translation/MarianTestPack.h"
 
 #include <QDir>
 #include <QFile>

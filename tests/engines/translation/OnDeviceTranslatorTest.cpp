@@ -1,11 +1,11 @@
-#include "MarianTestPack.h"
-#include "engines/assets/LocalModelServer.h"
-#include "engines/assets/SyncWait.h"
-#include "support/StderrCapture.h"
+#include "tests/engines/assets/LocalModelServer.h"
+#include "tests/engines/assets/SyncWait.h"
+#include "tests/engines/translation/MarianTestPack.h"
+#include "tests/support/StderrCapture.h"
 
-#include "assets/ModelStore.h"
-#include "contracts/TranslatorError.h"
-#include "translation/OnDeviceTranslator.h"
+#include "core/TranslatorError.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/OnDeviceTranslator.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "MarianTestPack.h"
+#include "tests/engines/translation/MarianTestPack.h"
 
-#include "assets/ModelStore.h"
-#include "translation/TranslationRoute.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/translation/TranslationRoute.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "ui/OnboardingWindow.h"
-#include "ui/settings/WindowTesting.h"
+#include "tests/ui/settings/WindowTesting.h"
 
 #include <QCoroTimer>
 #include <QDir>

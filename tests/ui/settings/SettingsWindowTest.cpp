@@ -1,8 +1,8 @@
 #include "ui/SettingsWindow.h"
-#include "app/CoordinatorFixture.h"
-#include "app/PanelControl.h"
+#include "core/PanelControl.h"
+#include "tests/session/CoordinatorFixture.h"
+#include "tests/ui/settings/WindowTesting.h"
 #include "ui/CaptionPanelController.h"
-#include "ui/settings/WindowTesting.h"
 
 #include <QDir>
 #include <QGuiApplication>

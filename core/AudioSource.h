@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/PcmBuffer.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+// Delivers system audio as PCM buffers.
+class AudioSource
+{
+public:
+    using BufferHandler = std::function<void(const PcmBuffer&)>;
+    using FailureHandler = std::function<void(std::exception_ptr)>;
+
+    virtual ~AudioSource() = default;
+
+    // onBuffer runs on the source's audio thread and must be cheap; onFailure
+    // may run on any thread, possibly under the source's lock, so it only
+    // hands the error off. Neither is called after stop() has returned.
+    virtual QCoro::Task<> start(std::optional<AudioFormat> outputFormat, BufferHandler onBuffer,
+                                FailureHandler onFailure) = 0;
+    virtual QCoro::Task<> stop() = 0;
+};

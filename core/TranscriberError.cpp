@@ -1,0 +1,38 @@
+#include "core/TranscriberError.h"
+
+TranscriberError TranscriberError::localeNotSupported(QString identifier)
+{
+    return {Case::LocaleNotSupported, std::move(identifier)};
+}
+
+TranscriberError TranscriberError::assetInstallFailed(QString detail)
+{
+    return {Case::AssetInstallFailed, std::move(detail)};
+}
+
+TranscriberError TranscriberError::notAvailableOnThisDevice()
+{
+    return {Case::NotAvailableOnThisDevice};
+}
+
+TranscriberError TranscriberError::notPrepared()
+{
+    return {Case::NotPrepared};
+}
+
+QString TranscriberError::description() const
+{
+    switch (m_case) {
+    case Case::LocaleNotSupported:
+        return QStringLiteral("系统的本机语音识别不支持语言「") + m_payload +
+               QStringLiteral("」。");
+    case Case::AssetInstallFailed:
+        return QStringLiteral("语音识别模型下载失败：") + m_payload;
+    case Case::NotAvailableOnThisDevice:
+        return QStringLiteral(
+            "这台电脑上没有可用的本机语音识别引擎（需要 Vosk 或 PocketSphinx）。");
+    case Case::NotPrepared:
+        return QStringLiteral("识别器还没准备好，请先调用 prepare()。");
+    }
+    return {};
+}

@@ -1,0 +1,46 @@
+#include "core/TranslatorError.h"
+
+TranslatorError TranslatorError::unsupportedPair(QString source, QString target)
+{
+    return {Case::UnsupportedPair, std::move(source), std::move(target)};
+}
+
+TranslatorError TranslatorError::languagePackNotInstalled(QString source, QString target)
+{
+    return {Case::LanguagePackNotInstalled, std::move(source), std::move(target)};
+}
+
+TranslatorError TranslatorError::cannotRequestDownload()
+{
+    return {Case::CannotRequestDownload};
+}
+
+TranslatorError TranslatorError::notPrepared()
+{
+    return {Case::NotPrepared};
+}
+
+QString TranslatorError::description() const
+{
+    switch (m_case) {
+    case Case::UnsupportedPair:
+        return QStringLiteral("系统本机翻译不支持 ") + m_source + QStringLiteral(" → ") + m_target +
+               QStringLiteral(" 这个语言对。");
+    case Case::LanguagePackNotInstalled:
+        return m_source + QStringLiteral(" → ") + m_target +
+               QStringLiteral(" 的翻译语言包还没安装。");
+    case Case::CannotRequestDownload:
+        return QStringLiteral("现在无法发起语言包下载，请把语言包手动放进模型文件夹。");
+    case Case::NotPrepared:
+        return QStringLiteral("翻译引擎还没准备好。");
+    }
+    return {};
+}
+
+std::optional<QString> TranslatorError::recoverySuggestion() const
+{
+    if (m_case == Case::LanguagePackNotInstalled || m_case == Case::CannotRequestDownload)
+        return QStringLiteral(
+            "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
+    return std::nullopt;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/AsyncStream.h"
+#include "core/AudioFormat.h"
+#include "core/PcmBuffer.h"
+#include "engines/speech/SpeechEngine.h"
+#include "engines/speech/WorkerThread.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Owns one engine on its own worker thread: loads it there, feeds it the
+// bounded input stream and hands every result to the result handler, on the
+// worker thread.
+class SpeechDecoder
+{
+public:
+    using InputStream = AsyncStream<PcmBuffer>;
+    using EngineFactory = std::function<std::unique_ptr<SpeechEngine>(const QStringList& glossary)>;
+    // Worker thread. A failure ends the decoding.
+    using ResultHandler = std::function<void(const SpeechResult&)>;
+    using FailureHandler = std::function<void(const QString& description)>;
+
+    static inline constexpr std::size_t inputCapacity = 64;
+
+    explicit SpeechDecoder(EngineFactory factory);
+    ~SpeechDecoder();
+
+    static AudioFormat recognizerFormat();
+    void setGlossary(QStringList glossary);
+    // Loads the model; throws the engine's error.
+    QCoro::Task<> loadModel();
+    // The input stream, made on the worker so that it can wait on it.
+    QCoro::Task<std::shared_ptr<InputStream>> makeInputStream();
+    QCoro::Task<> start(std::shared_ptr<InputStream> input, ResultHandler onResult,
+                        FailureHandler onFailure);
+    // Ends the input, lets the engine settle everything received and waits.
+    QCoro::Task<> drainAndFinish();
+    // Drops what is still queued and waits for the worker to stop.
+    QCoro::Task<> cancelAndFinish();
+
+private:
+    QCoro::Task<> decode(std::shared_ptr<InputStream> input, ResultHandler onResult,
+                         FailureHandler onFailure);
+    QCoro::Task<> waitForEnd();
+
+    EngineFactory m_factory;
+    QStringList m_glossary;
+    std::unique_ptr<SpeechEngine> m_engine; // worker thread only, after prepare
+    std::shared_ptr<InputStream> m_input;
+    std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
+    bool m_endSeen = false;
+    std::atomic<bool> m_cancelled{false};
+    WorkerThread m_worker;
+};

@@ -1,0 +1,123 @@
+#include "core/PanelControl.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/audio/SoundServerAccessCheck.h"
+#include "engines/audio/SystemAudioCapture.h"
+#include "engines/speech/SpeechRecognizer.h"
+#include "engines/speech/SpeechService.h"
+#include "engines/translation/OnDeviceTranslator.h"
+#include "session/AppCoordinator.h"
+#include "shell/DesktopLinks.h"
+#include "shell/QuitSignals.h"
+#include "shell/SingleInstance.h"
+#include "shell/TolkaraApp.h"
+#include "shell/TrayIcon.h"
+#include "shell/TrayMenu.h"
+#include "text/AppSettings.h"
+#include "ui/CaptionPanelController.h"
+#include "ui/OnboardingWindow.h"
+#include "ui/SettingsWindow.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace {
+
+// The shell's view of the caption panel.
+class CaptionPanelControl : public PanelControl
+{
+public:
+    explicit CaptionPanelControl(CaptionPanelController& panel) : panel(panel) {}
+    bool isPanelVisible() const override { return panel.isVisible(); }
+    void showPanel() override { panel.show(); }
+    void hidePanel() override { panel.hide(); }
+    void applyPanelSettings() override { panel.applySettings(); }
+
+private:
+    CaptionPanelController& panel;
+};
+
+SessionEngineFactory deviceEngines()
+{
+    return {
+        [](const QString& locale, const QStringList& glossary) {
+            return std::make_shared<SpeechRecognizer>(locale, glossary);
+        },
+        [](const QString& source, const QString& target) {
+            return std::make_shared<OnDeviceTranslator>(source, target);
+        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
+    };
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brisel.Tolkara"));
+    // A tray application: closing its windows only hides them.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
+        return SingleInstance::askRunningInstanceToShowPanel() ? 0 : 1;
+
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    coordinator.setEngineFactory(deviceEngines());
+    SoundServerAccessCheck audioAccess;
+    coordinator.setAudioAccessCheck(&audioAccess);
+
+    CaptionPanelController panel(*coordinator.store(), *coordinator.settings());
+    panel.setOnToggle([&coordinator] { coordinator.toggle(); });
+    coordinator.setPanelPresenter(&panel);
+    CaptionPanelControl panelControl(panel);
+
+    const auto openModelFolder = [] { DesktopLinks::openFolder(ModelStore::defaultRootPath()); };
+    TolkaraApp* shellApp = nullptr;
+    OnboardingWindow onboarding({
+        [&audioAccess] { return audioAccess.hasAudioAccess(); },
+        SoundServerAccessCheck::recheck,
+        [] { return SpeechService::system().isAvailable(); },
+        DesktopLinks::openSoundSettings,
+        openModelFolder,
+        [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
+    });
+    coordinator.setOnboardingPresenter(&onboarding);
+    SettingsWindow settingsWindow(coordinator, panelControl, openModelFolder);
+    panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
+
+    TolkaraApp shell(coordinator, panelControl, onboarding, audioAccess,
+                     SoundServerAccessCheck::recheck);
+    shellApp = &shell;
+    panel.setOnQuit([&shell] { shell.requestQuit(); });
+
+    TrayMenu menu(coordinator, panelControl,
+                  {[&settingsWindow] { settingsWindow.show(); },
+                   [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); }});
+    QObject::connect(&panel, &CaptionPanelController::visibleChanged, &menu,
+                     &TrayMenu::scheduleRebuild);
+    TrayIcon tray(coordinator, menu.menu());
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &shell, &TolkaraApp::requestQuit);
+    // The desktop session is ending.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                     [&shell](QSessionManager&) { shell.requestQuit(); });
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, &TolkaraApp::reopen);
+
+    QTimer::singleShot(0, &shell, [&shell, &app] { shell.launch(app.arguments()); });
+    const int status = QApplication::exec();
+
+    coordinator.setPanelPresenter(nullptr);
+    coordinator.setOnboardingPresenter(nullptr);
+    coordinator.setAudioAccessCheck(nullptr);
+    // The next instance may take the bus name only once this one has let go of it.
+    instance.release();
+    if (shell.relaunchRequested())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    return status;
+}

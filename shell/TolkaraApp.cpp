@@ -1,0 +1,115 @@
+#include "shell/TolkaraApp.h"
+
+#include "core/Log.h"
+#include "core/PanelControl.h"
+#include "core/SessionPresenters.h"
+#include "session/AppCoordinator.h"
+#include "shell/HotKeyCenter.h"
+#include "text/AppSettings.h"
+#include "text/CaptionStore.h"
+#include "text/SessionArchive.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+bool TolkaraApp::hasAutostartArgument(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--autostart"));
+}
+
+TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
+                       OnboardingPresenter& onboarding, AudioAccessCheck& audioAccess,
+                       AccessRequest requestAudioAccess, QObject* parent)
+    : QObject(parent), coordinator(coordinator), panel(panel), onboarding(onboarding),
+      audioAccess(audioAccess), requestAudioAccess(std::move(requestAudioAccess))
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TolkaraApp::willTerminate);
+}
+
+TolkaraApp::~TolkaraApp() = default;
+
+void TolkaraApp::launch(const QStringList& arguments)
+{
+    HotKeyCenter::shared().registerDefaults([this] { coordinator.toggle(); },
+                                            [this] { panel.togglePanel(); });
+
+    const bool hasAccess = audioAccess.hasAudioAccess();
+    Log::info(Log::ui(), "应用启动 bundle=%s 系统音频=%{bool}d",
+              QCoreApplication::applicationFilePath(), hasAccess);
+
+    if (hasAutostartArgument(arguments)) {
+        Log::info(Log::ui(), "--autostart：自动开始会话");
+        // start() shows the panel, or the first-run window without access.
+        coordinator.start();
+    } else if (hasAccess) {
+        coordinator.store()->setStatusMessage(launchHint());
+        panel.showPanel();
+    } else {
+        onboarding.show();
+        promptLater();
+    }
+}
+
+QCoro::Task<> TolkaraApp::promptLater()
+{
+    QPointer<TolkaraApp> self(this);
+    // A coarse timer may fire a little early; the prompt must not.
+    QTimer delay;
+    delay.setTimerType(Qt::PreciseTimer);
+    delay.setSingleShot(true);
+    delay.start(promptDelayMs);
+    co_await delay;
+    if (self && requestAudioAccess)
+        co_await requestAudioAccess();
+}
+
+void TolkaraApp::reopen()
+{
+    panel.showPanel();
+}
+
+void TolkaraApp::requestQuit()
+{
+    // A second request while the session is still stopping quits at once.
+    if (m_quitting) {
+        QCoreApplication::quit();
+        return;
+    }
+    m_quitting = true;
+    quitAfterStopping();
+}
+
+QCoro::Task<> TolkaraApp::quitAfterStopping()
+{
+    QPointer<TolkaraApp> self(this);
+    co_await coordinator.stop();
+    if (self)
+        QCoreApplication::quit();
+}
+
+void TolkaraApp::requestRelaunch()
+{
+    m_relaunch = true;
+    requestQuit();
+}
+
+void TolkaraApp::willTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    HotKeyCenter::shared().unregisterAll();
+    saveTranscriptIfEnabled();
+}
+
+void TolkaraApp::saveTranscriptIfEnabled()
+{
+    CaptionStore& store = *coordinator.store();
+    if (!coordinator.settings()->saveTranscripts() || store.lineCount() == 0)
+        return;
+    const QDateTime startedAt = store.sessionStartedAt().isValid() ? store.sessionStartedAt()
+                                                                   : QDateTime::currentDateTime();
+    SessionArchive::save(store.markdown(), startedAt);
+}

@@ -1,0 +1,218 @@
+#include "shell/TrayMenu.h"
+
+#include "core/PanelControl.h"
+#include "shell/TranscriptExport.h"
+#include "text/AppSettings.h"
+#include "text/CaptionStore.h"
+#include "text/DisplayMode.h"
+#include "text/SupportedLanguages.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+
+#include <utility>
+
+using Kind = AppCoordinator::StateKind;
+
+QString TrayMenu::statusLine(const AppCoordinator::State& state)
+{
+    switch (state.kind()) {
+    case Kind::Idle:
+        return QStringLiteral("未开始");
+    case Kind::Preparing:
+        return state.message();
+    case Kind::Running:
+        return QStringLiteral("正在听");
+    case Kind::Paused:
+        return QStringLiteral("已暂停");
+    case Kind::Failed:
+        return QStringLiteral("出错：") + state.message();
+    }
+    return {};
+}
+
+QString TrayMenu::primaryTitle(const AppCoordinator::State& state)
+{
+    switch (state.kind()) {
+    case Kind::Idle:
+    case Kind::Failed:
+        return QStringLiteral("开始听 (Alt+Super+T)");
+    case Kind::Preparing:
+        return QStringLiteral("正在准备…");
+    case Kind::Running:
+        return QStringLiteral("暂停 (Alt+Super+T)");
+    case Kind::Paused:
+        return QStringLiteral("继续 (Alt+Super+T)");
+    }
+    return {};
+}
+
+TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions actions,
+                   QObject* parent)
+    : QObject(parent), coordinator(coordinator), panel(panel), actions(std::move(actions)),
+      m_menu(std::make_unique<QMenu>())
+{
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    connect(&coordinator, &AppCoordinator::stateChanged, this, &TrayMenu::scheduleRebuild);
+    connect(coordinator.store(), &CaptionStore::lineCountChanged, this, &TrayMenu::scheduleRebuild);
+    AppSettings* settings = coordinator.settings();
+    for (auto changed : {&AppSettings::displayModeChanged, &AppSettings::sourceLanguageChanged,
+                         &AppSettings::targetLanguageChanged, &AppSettings::clickThroughChanged,
+                         &AppSettings::hideFromScreenSharingChanged})
+        connect(settings, changed, this, &TrayMenu::scheduleRebuild);
+    rebuild();
+}
+
+void TrayMenu::scheduleRebuild()
+{
+    // Changes often come from one of the menu's own items while it is still
+    // being triggered, so the items are replaced on the next turn of the loop.
+    if (rebuildPending)
+        return;
+    rebuildPending = true;
+    QMetaObject::invokeMethod(this, &TrayMenu::rebuild, Qt::QueuedConnection);
+}
+
+TrayMenu::~TrayMenu() = default;
+
+QMenu* TrayMenu::menu() const
+{
+    return m_menu.get();
+}
+
+QAction* TrayMenu::addItem(QMenu* into, const QString& title, std::function<void()> action)
+{
+    QAction* item = into->addAction(title);
+    connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    return item;
+}
+
+void TrayMenu::rebuild()
+{
+    rebuildPending = false;
+    QMenu* menu = m_menu.get();
+    menu->clear();
+    for (QMenu* choice : std::exchange(choices, {}))
+        delete choice;
+    const AppCoordinator::State& state = coordinator.state();
+    const bool active = coordinator.isSessionActive();
+    const bool hasLines = coordinator.store()->lineCount() > 0;
+    AppSettings& settings = *coordinator.settings();
+
+    QAction* status = menu->addAction(statusLine(state));
+    status->setObjectName(QStringLiteral("status"));
+    status->setEnabled(false);
+    menu->addSeparator();
+
+    QAction* primary = addItem(menu, primaryTitle(state), [this] { coordinator.toggle(); });
+    primary->setObjectName(QStringLiteral("primary"));
+    // The title already names the hot key.
+    primary->setShortcut(QKeySequence(QStringLiteral("Alt+Meta+T")));
+    primary->setShortcutVisibleInContextMenu(false);
+
+    QAction* stop =
+        addItem(menu, QStringLiteral("停止并结束会话"), [this] { coordinator.requestStop(); });
+    stop->setObjectName(QStringLiteral("stop"));
+    stop->setEnabled(active);
+
+    const QString panelTitle =
+        panel.isPanelVisible() ? QStringLiteral("隐藏字幕窗") : QStringLiteral("显示字幕窗");
+    QAction* panelSwitch = addItem(menu, panelTitle + QStringLiteral("\tAlt+Super+H"),
+                                   [this] { panel.togglePanel(); });
+    panelSwitch->setObjectName(QStringLiteral("panel"));
+    panelSwitch->setShortcut(QKeySequence(QStringLiteral("Alt+Meta+H")));
+    menu->addSeparator();
+
+    addDisplayModeChoice();
+    addLanguageChoice(QStringLiteral("面试官语言"), true);
+    addLanguageChoice(QStringLiteral("翻译成"), false);
+    addCheckItem(QStringLiteral("clickThrough"), QStringLiteral("鼠标穿透字幕窗"),
+                 settings.clickThrough(), [&settings](bool on) { settings.setClickThrough(on); });
+    addCheckItem(QStringLiteral("hideFromScreenSharing"), QStringLiteral("屏幕共享时对他人隐藏"),
+                 settings.hideFromScreenSharing(),
+                 [&settings](bool on) { settings.setHideFromScreenSharing(on); });
+    menu->addSeparator();
+
+    QAction* copy = addItem(menu, QStringLiteral("复制本场记录"), [this] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(coordinator.store()->plainText());
+    });
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setEnabled(hasLines);
+    QAction* exportItem = addItem(menu, QStringLiteral("导出 Markdown…"), [this] {
+        TranscriptExport::exportWithDialog(coordinator.store()->markdown(), suggestedExportName());
+    });
+    exportItem->setObjectName(QStringLiteral("export"));
+    exportItem->setEnabled(hasLines);
+    menu->addSeparator();
+
+    QAction* settingsItem = addItem(menu, QStringLiteral("设置…"), actions.showSettings);
+    settingsItem->setObjectName(QStringLiteral("settings"));
+    settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    addItem(menu, QStringLiteral("权限与首次设置…"), actions.showOnboarding)
+        ->setObjectName(QStringLiteral("onboarding"));
+    QAction* quit = addItem(menu, QStringLiteral("退出"), actions.quit);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+QMenu* TrayMenu::addChoice(const QString& title)
+{
+    QMenu* choice = m_menu->addMenu(title);
+    choices.push_back(choice);
+    return choice;
+}
+
+void TrayMenu::addDisplayModeChoice()
+{
+    QMenu* choice = addChoice(QStringLiteral("显示模式"));
+    choice->menuAction()->setObjectName(QStringLiteral("displayMode"));
+    auto* group = new QActionGroup(choice);
+    AppSettings* settings = coordinator.settings();
+    for (const DisplayMode::Value mode : DisplayMode::allCases()) {
+        QAction* option = addItem(choice, DisplayMode::title(mode),
+                                  [settings, mode] { settings->setDisplayMode(mode); });
+        option->setCheckable(true);
+        option->setChecked(settings->displayMode() == mode);
+        group->addAction(option);
+    }
+}
+
+void TrayMenu::addLanguageChoice(const QString& title, bool sources)
+{
+    QMenu* choice = addChoice(title);
+    choice->menuAction()->setObjectName(sources ? QStringLiteral("sourceLanguage")
+                                                : QStringLiteral("targetLanguage"));
+    // Languages are read when a session starts, so they stay locked during one.
+    choice->setEnabled(!coordinator.isSessionActive());
+    auto* group = new QActionGroup(choice);
+    AppSettings* settings = coordinator.settings();
+    const QString current = sources ? settings->sourceLanguage() : settings->targetLanguage();
+    const auto& table = sources ? SupportedLanguages::sources() : SupportedLanguages::targets();
+    for (const SupportedLanguages::Language& language : table) {
+        QAction* option = addItem(choice, language.label, [settings, sources, id = language.id] {
+            sources ? settings->setSourceLanguage(id) : settings->setTargetLanguage(id);
+        });
+        option->setCheckable(true);
+        option->setChecked(language.id == current);
+        group->addAction(option);
+    }
+}
+
+void TrayMenu::addCheckItem(const QString& name, const QString& title, bool checked,
+                            std::function<void(bool)> set)
+{
+    QAction* item = m_menu->addAction(title);
+    item->setObjectName(name);
+    item->setCheckable(true);
+    item->setChecked(checked);
+    connect(item, &QAction::triggered, this, [this, set = std::move(set)](bool on) {
+        set(on);
+        panel.applyPanelSettings();
+    });
+}

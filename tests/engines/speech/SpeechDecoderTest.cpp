@@ -1,0 +1,142 @@
+#include "tests/engines/assets/SyncWait.h"
+
+#include "core/RecognizerInput.h"
+#include "core/TolkaraError.h"
+#include "engines/speech/SpeechDecoder.h"
+
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// An engine that stalls on its first buffer until released, and notes what it saw.
+struct StallingEngine : SpeechEngine
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stalled = false;
+        bool released = false;
+        std::vector<std::int16_t> firstSamples;
+    };
+
+    explicit StallingEngine(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+    QString name() const override { return QStringLiteral("stalling"); }
+    void accept(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results) override
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->firstSamples.push_back(samples.empty() ? -1 : samples[0]);
+        shared->stalled = true;
+        shared->changed.notify_all();
+        shared->changed.wait(lock, [this] { return shared->released; });
+        results.push_back({QString::number(samples[0]), false});
+    }
+    void finishInput(std::vector<SpeechResult>& results) override
+    {
+        results.push_back({"end", true});
+    }
+
+    std::shared_ptr<Shared> shared;
+};
+
+PcmBuffer numbered(int n)
+{
+    PcmBuffer buffer({16000.0, 1, SampleType::Int16, true}, 160);
+    std::fill(buffer.int16Samples().begin(), buffer.int16Samples().end(), std::int16_t(n));
+    return buffer;
+}
+
+} // namespace
+
+class SpeechDecoderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void appendNeverWaitsForAStalledEngine()
+    {
+        auto shared = std::make_shared<StallingEngine::Shared>();
+        SpeechDecoder decoder(
+            [shared](const QStringList&) { return std::make_unique<StallingEngine>(shared); });
+        syncWait(decoder.loadModel());
+        RecognizerInput sink;
+        const auto input = syncWait(decoder.makeInputStream());
+        sink.attach(input);
+        std::vector<SpeechResult> results;
+        std::mutex resultsMutex;
+        syncWait(decoder.start(
+            input,
+            [&](const SpeechResult& r) {
+                std::lock_guard lock(resultsMutex);
+                results.push_back(r);
+            },
+            [](const QString&) {}));
+
+        sink.push(numbered(0));
+        {
+            std::unique_lock lock(shared->mutex);
+            QVERIFY(shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return shared->stalled; }));
+        }
+        // The engine is stuck: every append returns, and only the newest 64 wait.
+        for (int n = 1; n <= 200; ++n)
+            sink.push(numbered(n));
+        QCOMPARE(input->droppedCount(), std::size_t(200 - 64));
+
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->released = true;
+            shared->changed.notify_all();
+        }
+        sink.finish();
+        syncWait(decoder.drainAndFinish());
+        QCOMPARE(shared->firstSamples.size(), std::size_t(65));
+        QCOMPARE(shared->firstSamples[1], std::int16_t(200 - 63));
+        QCOMPARE(shared->firstSamples.back(), std::int16_t(200));
+        QCOMPARE(results.back(), (SpeechResult{"end", true}));
+        // After the end, a later append is dropped without harm.
+        sink.push(numbered(201));
+    }
+
+    void cancelDropsWhatIsQueued()
+    {
+        auto shared = std::make_shared<StallingEngine::Shared>();
+        SpeechDecoder decoder(
+            [shared](const QStringList&) { return std::make_unique<StallingEngine>(shared); });
+        syncWait(decoder.loadModel());
+        const auto input = syncWait(decoder.makeInputStream());
+        std::vector<SpeechResult> results;
+        syncWait(decoder.start(
+            input, [&](const SpeechResult& r) { results.push_back(r); }, [](const QString&) {}));
+        input->push(numbered(1));
+        {
+            std::unique_lock lock(shared->mutex);
+            QVERIFY(shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return shared->stalled; }));
+        }
+        for (int n = 2; n <= 10; ++n)
+            input->push(numbered(n));
+        auto cancelled = decoder.cancelAndFinish();
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->released = true;
+            shared->changed.notify_all();
+        }
+        syncWait(std::move(cancelled));
+        QCOMPARE(shared->firstSamples.size(), std::size_t(1));
+        QCOMPARE(results.size(), std::size_t(1));
+    }
+
+    void engineThatCannotLoadFailsPrepare()
+    {
+        SpeechDecoder decoder([](const QStringList&) -> std::unique_ptr<SpeechEngine> {
+            throw PlatformError(QStringLiteral("模型坏了"));
+        });
+        QVERIFY_THROWS_EXCEPTION(PlatformError, syncWait(decoder.loadModel()));
+    }
+};
+
+QTEST_GUILESS_MAIN(SpeechDecoderTest)
+#include "SpeechDecoderTest.moc"

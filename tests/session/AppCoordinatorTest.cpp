@@ -1,0 +1,668 @@
+#include "tests/session/CoordinatorFixture.h"
+
+#include "core/TolkaraError.h"
+#include "core/TranscriberError.h"
+#include "core/TranslatorError.h"
+#include "text/SessionArchive.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString preparingRecognizer = QStringLiteral("preparing:准备识别模型…");
+const QString preparingTranslator = QStringLiteral("preparing:准备翻译语言包…");
+const QString noAudioAccess = QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire）");
+const QString modelDownloadFailed = QStringLiteral("语音识别模型下载失败：网络不通");
+const QString recognizerNotPrepared = QStringLiteral("识别器还没准备好，请先调用 prepare()。");
+const QString noOutputDevice = QStringLiteral("找不到可采集的音频输出设备。");
+const QString cannotDownloadNotice =
+    QStringLiteral("只显示原文：现在无法发起语言包下载，请把语言包手动放进模型文件夹。\n"
+                   "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
+const QString unsupportedPairNotice =
+    QStringLiteral("只显示原文：系统本机翻译不支持 en-Latn-US → tlh 这个语言对。");
+const QString restartsExhausted = QStringLiteral("系统音频采集多次重启失败：声音服务断开");
+
+const QStringList engineCalls = {
+    QStringLiteral("transcriber.prepare"),  QStringLiteral("translator.prepare"),
+    QStringLiteral("transcriber.start"),    QStringLiteral("capture.start"),
+    QStringLiteral("capture.stop"),         QStringLiteral("transcriber.finish"),
+    QStringLiteral("translator.invalidate")};
+
+TranscriptEvent finalized(const char* text)
+{
+    return TranscriptEvent::makeFinalized(QString::fromUtf8(text));
+}
+
+// Reports a capture failure from a thread of its own, as the capture does.
+void reportFromCaptureThread(TestAudioSource& source, const QString& description)
+{
+    std::thread([&] {
+        source.reportFailure(std::make_exception_ptr(PlatformError(description)));
+    }).join();
+}
+
+QStringList savedTranscripts()
+{
+    return QDir(*SessionArchive::directory()).entryList({QStringLiteral("*.md")}, QDir::Files);
+}
+
+} // namespace
+
+class AppCoordinatorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startFollowsTheStateTable_data();
+    void startFollowsTheStateTable();
+    void enginesAreMadeFromTheSettings();
+    void toggleActsByState_data();
+    void toggleActsByState();
+    void captureFailure_data();
+    void captureFailure();
+    void captureFailureWhileItsStartIsAwaited();
+    void pauseAndResumeKeepTheSession();
+    void resumeOvertakenByAnotherAction_data();
+    void resumeOvertakenByAnotherAction();
+    void stopFlushesAndQueuesTheLastLine();
+    void stopDoesNothingOutsideASession_data();
+    void stopDoesNothingOutsideASession();
+    void stopSavesTheTranscriptWhenEnabled_data();
+    void stopSavesTheTranscriptWhenEnabled();
+    void teardownKeepsThePumpsUntilTheRecognizerHasFinished();
+    void lastWordsSettledWhileFinishingBecomeLines_data();
+    void lastWordsSettledWhileFinishingBecomeLines();
+    void stopDuringStartLeavesTheStoppedSessionAlone_data();
+    void stopDuringStartLeavesTheStoppedSessionAlone();
+    void startAfterAResumeFailureReleasesTheOldSession_data();
+    void startAfterAResumeFailureReleasesTheOldSession();
+    void sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn();
+
+private:
+    QTemporaryDir m_dataHome;
+    std::unique_ptr<CoordinatorFixture> f;
+};
+
+void AppCoordinatorTest::initTestCase()
+{
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+}
+
+void AppCoordinatorTest::init()
+{
+    QDir(*SessionArchive::directory()).removeRecursively();
+    f = std::make_unique<CoordinatorFixture>();
+}
+
+void AppCoordinatorTest::cleanup()
+{
+    f.reset();
+}
+
+void AppCoordinatorTest::startFollowsTheStateTable_data()
+{
+    QTest::addColumn<bool>("access");
+    QTest::addColumn<QString>("breaks");
+    QTest::addColumn<QString>("translatorError");
+    QTest::addColumn<QStringList>("trail");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("storeRunning");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("panelShown");
+    QTest::addColumn<int>("onboardingShown");
+    QTest::addColumn<QStringList>("calls");
+
+    const QString earlierStatus = QStringLiteral("旧的状态");
+    const QStringList started = {preparingRecognizer, preparingTranslator,
+                                 QStringLiteral("running")};
+    const QStringList throughCapture = {"transcriber.prepare", "translator.prepare",
+                                        "transcriber.start", "capture.start"};
+
+    QTest::newRow("no audio access") << false << ""
+                                     << "" << QStringList{"failed:" + noAudioAccess}
+                                     << earlierStatus << false << 1 << 0 << 1 << QStringList{};
+    QTest::newRow("recognizer preparation fails")
+        << true << "recognizer prepare"
+        << "" << QStringList{preparingRecognizer, "failed:" + modelDownloadFailed}
+        << modelDownloadFailed << false << 0 << 1 << 0 << QStringList{"transcriber.prepare"};
+    QTest::newRow("translator falls back: no download possible")
+        << true << ""
+        << "cannotRequestDownload" << started << cannotDownloadNotice << true << 0 << 1 << 0
+        << throughCapture;
+    QTest::newRow("translator falls back: unsupported pair")
+        << true << ""
+        << "unsupportedPair" << started << unsupportedPairNotice << true << 0 << 1 << 0
+        << throughCapture;
+    QTest::newRow("recognizer start fails")
+        << true << "recognizer start"
+        << ""
+        << QStringList{preparingRecognizer, preparingTranslator, "failed:" + recognizerNotPrepared}
+        << "" << false << 0 << 1 << 0
+        << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
+                       "transcriber.finish", "translator.invalidate"};
+    QTest::newRow("recognizer start fails after the fallback keeps the notice")
+        << true << "recognizer start"
+        << "cannotRequestDownload"
+        << QStringList{preparingRecognizer, preparingTranslator, "failed:" + recognizerNotPrepared}
+        << cannotDownloadNotice << false << 0 << 1 << 0
+        << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
+                       "transcriber.finish"};
+    QTest::newRow("capture start fails")
+        << true << "capture start"
+        << "" << QStringList{preparingRecognizer, preparingTranslator, "failed:" + noOutputDevice}
+        << noOutputDevice << false << 0 << 1 << 0
+        << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
+                       "capture.start",       "transcriber.finish", "translator.invalidate"};
+    QTest::newRow("everything starts")
+        << true << ""
+        << "" << started << "" << true << 0 << 1 << 0 << throughCapture;
+}
+
+void AppCoordinatorTest::startFollowsTheStateTable()
+{
+    QFETCH(bool, access);
+    QFETCH(QString, breaks);
+    QFETCH(QString, translatorError);
+
+    // What an earlier session left behind.
+    f->store().append(Sentence::make(QStringLiteral("Earlier line."), 0, 1));
+    f->store().setStatusMessage(QStringLiteral("旧的状态"));
+
+    f->access.granted = access;
+    auto transcriber = f->engines.nextTranscriber();
+    auto translator = f->engines.nextTranslator();
+    auto capture = f->engines.nextAudioSource();
+    if (breaks == "recognizer prepare")
+        transcriber->prepareStep.fail(TranscriberError::assetInstallFailed("网络不通"));
+    if (breaks == "recognizer start")
+        transcriber->startStep.fail(TranscriberError::notPrepared());
+    if (breaks == "capture start")
+        capture->startStep.fail(PlatformError(noOutputDevice));
+    if (translatorError == "cannotRequestDownload")
+        translator->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    if (translatorError == "unsupportedPair")
+        translator->prepareStep.fail(TranslatorError::unsupportedPair("en-Latn-US", "tlh"));
+
+    f->start();
+
+    QTEST(f->stateTrail, "trail");
+    QTEST(f->store().statusMessage(), "status");
+    QTEST(f->store().isRunning(), "storeRunning");
+    QTEST(int(f->store().lines().size()), "lines");
+    QTEST(f->panel.shown, "panelShown");
+    QTEST(f->onboarding.shown, "onboardingShown");
+    QTEST(f->engines.log.filtered(engineCalls), "calls");
+}
+
+void AppCoordinatorTest::enginesAreMadeFromTheSettings()
+{
+    f->settings.setSourceLanguage(QStringLiteral("fr-FR"));
+    f->settings.setTargetLanguage(QStringLiteral("en-US"));
+    f->settings.setGlossary({QStringLiteral("Kubernetes"), QStringLiteral("Brisel")});
+    f->startRunning();
+
+    QCOMPARE(f->transcriber()->locale, QStringLiteral("fr-FR"));
+    QCOMPARE(f->transcriber()->glossary,
+             QStringList({QStringLiteral("Kubernetes"), QStringLiteral("Brisel")}));
+    QCOMPARE(f->translator()->source, QStringLiteral("fr-FR"));
+    QCOMPARE(f->translator()->target, QStringLiteral("en-US"));
+    QCOMPARE(f->audioSource()->outputFormat(), std::optional(f->transcriber()->format));
+
+    // Audio reaches the recognizer from the capture's own thread, until teardown.
+    const PcmBuffer buffer(f->transcriber()->format, 160);
+    std::thread([&] { QVERIFY(f->audioSource()->deliver(buffer)); }).join();
+    QCOMPARE(f->transcriber()->appendedBuffers(), 1);
+    f->stop();
+    QVERIFY(!f->audioSource()->deliver(buffer));
+    QCOMPARE(f->transcriber()->appendedBuffers(), 1);
+}
+
+void AppCoordinatorTest::toggleActsByState_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("transcribersMade");
+    QTest::addColumn<int>("audioSourcesMade");
+
+    QTest::newRow("idle starts") << "idle"
+                                 << "running" << 1 << 1;
+    QTest::newRow("failed starts") << "failed"
+                                   << "running" << 1 << 1;
+    QTest::newRow("preparing does nothing") << "preparing" << preparingRecognizer << 1 << 0;
+    QTest::newRow("running pauses") << "running"
+                                    << "paused" << 1 << 1;
+    QTest::newRow("paused resumes") << "paused"
+                                    << "running" << 1 << 2;
+}
+
+void AppCoordinatorTest::toggleActsByState()
+{
+    QFETCH(QString, from);
+    if (from == "failed") {
+        f->access.granted = false;
+        f->start();
+        f->access.granted = true;
+    } else if (from == "preparing") {
+        f->engines.nextTranscriber()->prepareStep.suspend();
+        f->coordinator.toggle();
+    } else if (from == "running") {
+        f->startRunning();
+    } else if (from == "paused") {
+        f->startRunning();
+        f->coordinator.pause();
+    }
+    QVERIFY(f->state().startsWith(from));
+
+    f->coordinator.toggle();
+
+    QTEST(f->state(), "to");
+    QTEST(int(f->engines.transcribers.size()), "transcribersMade");
+    QTEST(int(f->engines.audioSources.size()), "audioSourcesMade");
+    if (from == "preparing")
+        f->transcriber()->prepareStep.release();
+}
+
+void AppCoordinatorTest::captureFailure_data()
+{
+    QTest::addColumn<bool>("resumed");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("releasedAfterFailure");
+
+    QTest::newRow("session started by start() is torn down")
+        << false << "音频采集中断：" + restartsExhausted
+        << QStringList{"capture.stop", "transcriber.finish", "translator.invalidate"};
+    QTest::newRow("resumed session only fails") << true << "" << QStringList{};
+}
+
+void AppCoordinatorTest::captureFailure()
+{
+    QFETCH(bool, resumed);
+    f->startRunning();
+    if (resumed) {
+        f->coordinator.pause();
+        QCoro::waitFor(f->coordinator.resume());
+        QCOMPARE(f->state(), QStringLiteral("running"));
+    }
+    const int callsBefore = int(f->engines.log.calls().size());
+
+    // Two reports before the main thread gets to them: the second repeats the
+    // first and finds nothing left to release.
+    reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+    reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+    f->settle();
+
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QTEST(f->store().statusMessage(), "status");
+    QTEST(f->engines.log.filtered(engineCalls, callsBefore), "releasedAfterFailure");
+}
+
+void AppCoordinatorTest::captureFailureWhileItsStartIsAwaited()
+{
+    auto capture = f->engines.nextAudioSource();
+    capture->startStep.suspend();
+    f->coordinator.toggle();
+    QVERIFY(capture->startStep.isWaiting());
+
+    reportFromCaptureThread(*capture, restartsExhausted);
+    f->settle();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QCOMPARE(f->transcriber()->finishCalls(), 1);
+
+    capture->startStep.release();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QVERIFY(!f->store().isRunning());
+    QVERIFY(capture->isStopped());
+}
+
+void AppCoordinatorTest::pauseAndResumeKeepTheSession()
+{
+    f->startRunning();
+    auto firstCapture = f->audioSource();
+    f->transcriber()->produce(finalized("Hello there. How"));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList{"Hello there."});
+
+    f->coordinator.pause();
+    QCOMPARE(f->state(), QStringLiteral("paused"));
+    QVERIFY(!f->store().isRunning());
+    f->settle();
+    QVERIFY(firstCapture->isStopped());
+
+    QCoro::waitFor(f->coordinator.resume());
+    QCOMPARE(f->state(), QStringLiteral("running"));
+    QVERIFY(f->store().isRunning());
+    QCOMPARE(f->engines.transcribers.size(), 1);
+    QCOMPARE(f->engines.audioSources.size(), 2);
+    QVERIFY(f->audioSource()->isStarted());
+    QCOMPARE(f->audioSource()->outputFormat(), std::optional(f->transcriber()->format));
+
+    // The segmenter still holds "How" from before the pause.
+    f->transcriber()->produce(finalized("are you?"));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList({"Hello there.", "How are you?"}));
+}
+
+void AppCoordinatorTest::resumeOvertakenByAnotherAction_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("stop while resuming") << true << "idle";
+    QTest::newRow("second resume while resuming") << false << "running";
+}
+
+void AppCoordinatorTest::resumeOvertakenByAnotherAction()
+{
+    QFETCH(bool, stop);
+    f->startRunning();
+    f->coordinator.pause();
+    auto slow = f->engines.nextAudioSource();
+    slow->startStep.suspend();
+    f->coordinator.toggle();
+    QVERIFY(slow->startStep.isWaiting());
+
+    if (stop)
+        f->stop();
+    else
+        f->coordinator.toggle();
+    slow->startStep.release();
+
+    QTEST(f->state(), "state");
+    // The overtaken resume's capture is stopped, not left delivering audio.
+    QVERIFY(slow->isStopped());
+    if (!stop)
+        QVERIFY(!f->audioSource()->isStopped());
+}
+
+void AppCoordinatorTest::stopFlushesAndQueuesTheLastLine()
+{
+    f->startRunning();
+    f->transcriber()->produce(finalized("and that is all"));
+    f->settle();
+    QVERIFY(f->sources().isEmpty());
+    QCOMPARE(f->store().pendingSource(), QStringLiteral("and that is all"));
+
+    // While the capture stops, the translation pump reaches the queued line.
+    f->audioSource()->stopStep.suspend();
+    f->coordinator.requestStop();
+    QCOMPARE(f->sources(), QStringList{"and that is all"});
+    QCOMPARE(f->store().pendingSource(), QString());
+    f->settle();
+    QCOMPARE(f->translations(), QStringList{TestTranslator::translationOf("and that is all")});
+
+    f->audioSource()->stopStep.release();
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+    QVERIFY(!f->store().isRunning());
+}
+
+void AppCoordinatorTest::stopDoesNothingOutsideASession_data()
+{
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("idle") << false;
+    QTest::newRow("failed after a session with lines") << true;
+}
+
+void AppCoordinatorTest::stopDoesNothingOutsideASession()
+{
+    QFETCH(bool, failed);
+    f->settings.setSaveTranscripts(true);
+    if (failed) {
+        f->startRunning();
+        f->transcriber()->produce(finalized("A line to save."));
+        reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+        f->settle();
+        QVERIFY(f->state().startsWith("failed"));
+    }
+    const QStringList trail = f->stateTrail;
+    const QStringList lines = f->sources();
+
+    f->stop();
+
+    QCOMPARE(f->stateTrail, trail);
+    QCOMPARE(f->sources(), lines);
+    QVERIFY(savedTranscripts().isEmpty());
+}
+
+void AppCoordinatorTest::stopSavesTheTranscriptWhenEnabled_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("speech");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("enabled, with lines") << true << true << true;
+    QTest::newRow("enabled, no line") << true << false << false;
+    QTest::newRow("disabled, with lines") << false << true << false;
+}
+
+void AppCoordinatorTest::stopSavesTheTranscriptWhenEnabled()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, speech);
+    QFETCH(bool, saved);
+    f->settings.setSaveTranscripts(save);
+    f->startRunning();
+    if (speech)
+        f->transcriber()->produce(finalized("Tell me about yourself."));
+    f->settle();
+
+    f->stop();
+
+    const QStringList files = savedTranscripts();
+    QCOMPARE(!files.isEmpty(), saved);
+    if (saved) {
+        QCOMPARE(files, QStringList{SessionArchive::fileName(f->store().sessionStartedAt())});
+        QFile file(QDir(*SessionArchive::directory()).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), f->store().markdown());
+        QVERIFY(f->store().markdown().contains("Tell me about yourself."));
+    }
+}
+
+void AppCoordinatorTest::teardownKeepsThePumpsUntilTheRecognizerHasFinished()
+{
+    f->startRunning();
+    auto transcriber = f->transcriber();
+    auto capture = f->audioSource();
+    capture->stopStep.suspend();
+    transcriber->finishStep.suspend();
+    const qsizetype startCalls = f->engines.log.calls().size();
+
+    f->coordinator.requestStop();
+    QCOMPARE(f->engines.log.filtered(engineCalls, startCalls), QStringList{"capture.stop"});
+
+    // Both pumps still run while the capture stops...
+    transcriber->produce(finalized("While the capture stops."));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList{"While the capture stops."});
+    QCOMPARE(f->translations(),
+             QStringList{TestTranslator::translationOf("While the capture stops.")});
+
+    // ...and while the recognizer finishes.
+    capture->stopStep.release();
+    QCOMPARE(f->engines.log.filtered(engineCalls, startCalls),
+             QStringList({"capture.stop", "transcriber.finish"}));
+    transcriber->produce(finalized("While it finishes."));
+    f->settle();
+    QCOMPARE(f->translations().last(), TestTranslator::translationOf("While it finishes."));
+    QVERIFY(!f->translator()->isInvalidated());
+    QCOMPARE(f->state(), QStringLiteral("running"));
+
+    transcriber->finishStep.release();
+    QCOMPARE(f->engines.log.filtered(engineCalls, startCalls),
+             QStringList({"capture.stop", "transcriber.finish", "translator.invalidate"}));
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+
+    // Nothing of the session is processed any more.
+    QVERIFY(!transcriber->produce(finalized("After the end.")));
+    f->advance(5);
+    f->settle();
+    QCOMPARE(f->sources().size(), 2);
+}
+
+void AppCoordinatorTest::lastWordsSettledWhileFinishingBecomeLines_data()
+{
+    QTest::addColumn<bool>("finishTakesAWhile");
+    QTest::newRow("recognizer finishes at once") << false;
+    QTest::newRow("recognizer takes a while to finish") << true;
+}
+
+void AppCoordinatorTest::lastWordsSettledWhileFinishingBecomeLines()
+{
+    QFETCH(bool, finishTakesAWhile);
+    f->startRunning();
+    auto transcriber = f->transcriber();
+    transcriber->finalEvents = {finalized("Last words."), finalized("and goodbye")};
+    if (finishTakesAWhile)
+        transcriber->finishStep.suspend();
+
+    f->coordinator.requestStop();
+    if (finishTakesAWhile) {
+        f->settle();
+        transcriber->finishStep.release();
+    }
+
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+    QCOMPARE(f->sources(), QStringList({"Last words.", "and goodbye"}));
+    QCOMPARE(f->store().pendingSource(), QString());
+}
+
+void AppCoordinatorTest::stopDuringStartLeavesTheStoppedSessionAlone_data()
+{
+    QTest::addColumn<QString>("await");
+    QTest::addColumn<bool>("releasedWithFailure");
+
+    for (const char* step :
+         {"recognizer prepare", "translator prepare", "recognizer start", "capture start"}) {
+        QTest::addRow("%s succeeds after the stop", step) << step << false;
+        QTest::addRow("%s fails after the stop", step) << step << true;
+    }
+}
+
+void AppCoordinatorTest::stopDuringStartLeavesTheStoppedSessionAlone()
+{
+    QFETCH(QString, await);
+    QFETCH(bool, releasedWithFailure);
+    auto transcriber = f->engines.nextTranscriber();
+    auto translator = f->engines.nextTranslator();
+    auto capture = f->engines.nextAudioSource();
+    ScriptedStep& step = await == "recognizer prepare"   ? transcriber->prepareStep
+                         : await == "translator prepare" ? translator->prepareStep
+                         : await == "recognizer start"   ? transcriber->startStep
+                                                         : capture->startStep;
+    step.suspend();
+    f->coordinator.toggle();
+    QVERIFY(step.isWaiting());
+
+    f->stop();
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+    const QStringList trail = f->stateTrail;
+    f->store().setStatusMessage(QStringLiteral("会话之后的状态"));
+
+    step.release(releasedWithFailure ? std::make_exception_ptr(PlatformError("迟到的失败"))
+                                     : nullptr);
+    f->settle();
+
+    QCOMPARE(f->stateTrail, trail);
+    QCOMPARE(f->store().statusMessage(), QStringLiteral("会话之后的状态"));
+    QVERIFY(!f->store().isRunning());
+    QCOMPARE(transcriber->finishCalls(), 1);
+    const bool translatorMade = await != "recognizer prepare";
+    QCOMPARE(f->engines.translators.size(), translatorMade ? 1 : 0);
+    QCOMPARE(translator->isInvalidated(), translatorMade);
+    const bool captureStarted = await == "capture start" && !releasedWithFailure;
+    QCOMPARE(capture->isStopped(), captureStarted);
+    QVERIFY(!transcriber->produce(finalized("Too late.")));
+    f->settle();
+    QVERIFY(f->sources().isEmpty());
+
+    // The next session starts from scratch.
+    f->startRunning();
+    QCOMPARE(f->engines.transcribers.size(), 2);
+}
+
+void AppCoordinatorTest::startAfterAResumeFailureReleasesTheOldSession_data()
+{
+    QTest::addColumn<bool>("captureFailsLater");
+    QTest::newRow("resume fails to start the capture") << false;
+    QTest::newRow("resumed capture fails") << true;
+}
+
+void AppCoordinatorTest::startAfterAResumeFailureReleasesTheOldSession()
+{
+    QFETCH(bool, captureFailsLater);
+    f->startRunning();
+    auto oldTranscriber = f->transcriber();
+    auto oldTranslator = f->translator();
+    oldTranscriber->produce(finalized("From the old session."));
+    f->settle();
+    f->coordinator.pause();
+    auto resumedCapture = f->engines.nextAudioSource();
+    if (!captureFailsLater)
+        resumedCapture->startStep.fail(PlatformError(noOutputDevice));
+    QCoro::waitFor(f->coordinator.resume());
+    if (captureFailsLater)
+        reportFromCaptureThread(*resumedCapture, restartsExhausted);
+    f->settle();
+    QVERIFY(f->state().startsWith("failed"));
+    // The old session is still in place, as the resume path leaves it.
+    QCOMPARE(oldTranscriber->finishCalls(), 0);
+
+    f->startRunning();
+
+    QCOMPARE(oldTranscriber->finishCalls(), 1);
+    QVERIFY(oldTranslator->isInvalidated());
+    QCOMPARE(resumedCapture->isStopped(), captureFailsLater);
+    QVERIFY(f->transcriber() != oldTranscriber);
+    QVERIFY(!oldTranscriber->produce(finalized("Old words.")));
+    f->advance(5);
+    f->settle();
+    QVERIFY(f->sources().isEmpty());
+    QCOMPARE(f->store().pendingSource(), QString());
+
+    f->transcriber()->produce(finalized("New words."));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList{"New words."});
+}
+
+void AppCoordinatorTest::sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn()
+{
+    f->startRunning();
+    auto old = f->transcriber();
+    auto oldTranslator = f->translator();
+    old->finishStep.suspend();
+    reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+    f->settle();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    QVERIFY(old->finishStep.isWaiting());
+
+    // failed allows a new start while the old recognizer is still finishing.
+    f->startRunning();
+    old->produce(finalized("Old words."));
+    f->settle();
+    QVERIFY(f->sources().isEmpty());
+
+    old->finishStep.release();
+    f->settle();
+    QVERIFY(oldTranslator->isInvalidated());
+    QVERIFY(!f->translator()->isInvalidated());
+    QCOMPARE(f->state(), QStringLiteral("running"));
+    f->transcriber()->produce(finalized("New words."));
+    f->settle();
+    QCOMPARE(f->sources(), QStringList{"New words."});
+    QCOMPARE(f->translations(), QStringList{TestTranslator::translationOf("New words.")});
+}
+
+QTEST_GUILESS_MAIN(AppCoordinatorTest)
+#include "AppCoordinatorTest.moc"

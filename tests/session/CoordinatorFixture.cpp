@@ -1,0 +1,106 @@
+#include "tests/session/CoordinatorFixture.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+CoordinatorFixture::CoordinatorFixture()
+    : now(QDate(2026, 3, 5), QTime(14, 30)),
+      settings(dir.filePath(QStringLiteral("settings.conf"))), coordinator(settings)
+{
+    coordinator.setEngineFactory(engines.factory());
+    coordinator.setPanelPresenter(&panel);
+    coordinator.setOnboardingPresenter(&onboarding);
+    coordinator.setAudioAccessCheck(&access);
+    coordinator.setSessionClock(SessionClock([this] { return now; }));
+    QObject::connect(&coordinator, &AppCoordinator::stateChanged, &coordinator,
+                     [this] { stateTrail.append(state()); });
+}
+
+CoordinatorFixture::~CoordinatorFixture()
+{
+    QCoro::waitFor(coordinator.teardown());
+    settle();
+}
+
+QString CoordinatorFixture::state() const
+{
+    return describe(coordinator.state());
+}
+
+QString CoordinatorFixture::describe(const AppCoordinator::State& state)
+{
+    switch (state.kind()) {
+    case AppCoordinator::StateKind::Idle:
+        return QStringLiteral("idle");
+    case AppCoordinator::StateKind::Preparing:
+        return QStringLiteral("preparing:") + state.message();
+    case AppCoordinator::StateKind::Running:
+        return QStringLiteral("running");
+    case AppCoordinator::StateKind::Paused:
+        return QStringLiteral("paused");
+    case AppCoordinator::StateKind::Failed:
+        return QStringLiteral("failed:") + state.message();
+    }
+    return {};
+}
+
+void CoordinatorFixture::advance(double seconds)
+{
+    now = now.addMSecs(qRound64(seconds * 1000));
+}
+
+void CoordinatorFixture::start()
+{
+    QCoro::waitFor(coordinator.start());
+}
+
+void CoordinatorFixture::stop()
+{
+    QCoro::waitFor(coordinator.stop());
+}
+
+void CoordinatorFixture::startRunning()
+{
+    start();
+    QCOMPARE(state(), QStringLiteral("running"));
+}
+
+void CoordinatorFixture::enter(const QString& state)
+{
+    if (state == QLatin1String("preparing")) {
+        engines.nextTranscriber()->prepareStep.suspend();
+        coordinator.start();
+    } else if (state == QLatin1String("running") || state == QLatin1String("paused")) {
+        startRunning();
+        if (state == QLatin1String("paused"))
+            coordinator.pause();
+    } else if (state == QLatin1String("failed")) {
+        access.granted = false;
+        start();
+    }
+}
+
+QStringList CoordinatorFixture::sources() const
+{
+    QStringList texts;
+    for (const CaptionLine& line : coordinator.store()->lines())
+        texts.append(line.source);
+    return texts;
+}
+
+QStringList CoordinatorFixture::translations() const
+{
+    QStringList texts;
+    for (const CaptionLine& line : coordinator.store()->lines()) {
+        if (line.translationFailed)
+            texts.append(QStringLiteral("failed"));
+        else
+            texts.append(line.translation.value_or(QStringLiteral("-")));
+    }
+    return texts;
+}
+
+void CoordinatorFixture::settle()
+{
+    QTest::qWait(20);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "session/AppCoordinator.h"
+#include "tests/session/testengines/TestEngines.h"
+#include "tests/session/testengines/TestPresenters.h"
+#include "text/AppSettings.h"
+#include "text/CaptionStore.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A coordinator wired to test engines, counting presenters, settings in a
+// temporary file and a session clock the test moves by hand.
+class CoordinatorFixture
+{
+public:
+    CoordinatorFixture();
+    // Tears down whatever session is left and lets its tasks end.
+    ~CoordinatorFixture();
+
+    CaptionStore& store() { return *coordinator.store(); }
+    // «running», «preparing:准备识别模型…», «failed:…».
+    QString state() const;
+
+    void advance(double seconds);
+    // Starts a session and waits until start() has returned.
+    void start();
+    void stop();
+    // Starts a session that reaches running with the engines as queued.
+    void startRunning();
+    // Brings the coordinator from idle into "idle", "preparing" (held until
+    // transcriber()->prepareStep.succeed()), "running", "paused" or "failed"
+    // (audio access refused).
+    void enter(const QString& state);
+
+    std::shared_ptr<TestTranscriber> transcriber() const { return engines.transcribers.last(); }
+    std::shared_ptr<TestTranslator> translator() const { return engines.translators.last(); }
+    std::shared_ptr<TestAudioSource> audioSource() const { return engines.audioSources.last(); }
+
+    QStringList sources() const;
+    // Each line's translation, «failed» for a failed one, «-» for none yet.
+    QStringList translations() const;
+
+    static QString describe(const AppCoordinator::State& state);
+    // Lets queued work on the main thread run (pump wake-ups, failure hand-offs).
+    static void settle();
+
+    QTemporaryDir dir;
+    QDateTime now;
+    TestEngines engines;
+    TestPanel panel;
+    TestOnboarding onboarding;
+    TestAudioAccess access;
+    AppSettings settings;
+    AppCoordinator coordinator;
+    // Every state the coordinator entered, as state() words it.
+    QStringList stateTrail;
+};

@@ -1,0 +1,199 @@
+#include "tests/session/CoordinatorFixture.h"
+
+#include "core/TranslatorError.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+TranscriptEvent finalized(const char* text)
+{
+    return TranscriptEvent::makeFinalized(QString::fromUtf8(text));
+}
+
+TranscriptEvent hypothesis(const char* text)
+{
+    return TranscriptEvent::makeVolatile(QString::fromUtf8(text));
+}
+
+// Long enough for the 100 ms ticker to have looked at least twice.
+void letTheTickerLook()
+{
+    QTest::qWait(250);
+}
+
+} // namespace
+
+class SessionPumpsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void oneFinalizedPieceBecomesLinesInOrder();
+    void repeatedRecognizerFailureSetsTheStatusOnce();
+    void silenceFlushesUnterminatedText();
+    void volatileEventsPostponeTheFlush();
+    void translationsComeBackInOrderOneAtATime();
+    void failedTranslationMarksOnlyItsLine();
+    void passthroughFallbackNeverTranslates();
+    void stopLeavesQueuedSentencesUntranslated();
+
+private:
+    std::unique_ptr<CoordinatorFixture> f;
+};
+
+void SessionPumpsTest::init()
+{
+    f = std::make_unique<CoordinatorFixture>();
+}
+
+void SessionPumpsTest::cleanup()
+{
+    f.reset();
+}
+
+void SessionPumpsTest::oneFinalizedPieceBecomesLinesInOrder()
+{
+    f->startRunning();
+    f->transcriber()->produce(finalized("Hello there. How are you? I am"));
+    f->settle();
+
+    QCOMPARE(f->sources(), QStringList({"Hello there.", "How are you?"}));
+    QCOMPARE(f->store().pendingSource(), QStringLiteral("I am"));
+    QCOMPARE(f->translator()->requests().size(), 2);
+    QCOMPARE(f->translator()->requests()[0].text, QStringLiteral("Hello there."));
+    QCOMPARE(f->translator()->requests()[1].text, QStringLiteral("How are you?"));
+    QCOMPARE(f->translations(), QStringList({TestTranslator::translationOf("Hello there."),
+                                             TestTranslator::translationOf("How are you?")}));
+}
+
+void SessionPumpsTest::repeatedRecognizerFailureSetsTheStatusOnce()
+{
+    f->startRunning();
+    QSignalSpy statusChanges(&f->store(), &CaptionStore::statusMessageChanged);
+    for (int i = 0; i < 3; ++i)
+        f->transcriber()->produce(TranscriptEvent::makeFailed(QStringLiteral("引擎崩了")));
+    f->settle();
+
+    QCOMPARE(statusChanges.count(), 1);
+    QCOMPARE(f->store().statusMessage(), QStringLiteral("识别中断：引擎崩了"));
+    QCOMPARE(f->state(), QStringLiteral("running"));
+}
+
+void SessionPumpsTest::silenceFlushesUnterminatedText()
+{
+    f->startRunning();
+    f->transcriber()->produce(finalized("so I think"));
+    f->settle();
+    QCOMPARE(f->store().pendingSource(), QStringLiteral("so I think"));
+
+    f->advance(1.39);
+    letTheTickerLook();
+    QVERIFY(f->sources().isEmpty());
+
+    f->advance(0.01);
+    QTRY_COMPARE_WITH_TIMEOUT(f->sources(), QStringList{"so I think"}, 2000);
+    const CaptionLine line = f->store().lines().first();
+    QCOMPARE(line.startedAt, 0.0);
+    QCOMPARE(f->store().pendingSource(), QString());
+    QCOMPARE(f->translator()->requests().size(), 1);
+}
+
+void SessionPumpsTest::volatileEventsPostponeTheFlush()
+{
+    f->startRunning();
+    f->transcriber()->produce(finalized("so I think"));
+    for (const char* words : {"that we", "that we should"}) {
+        f->advance(1.0);
+        f->transcriber()->produce(hypothesis(words));
+        f->settle();
+    }
+    // The finalized text has waited 2 s, the last event only 1.3 s.
+    f->advance(1.3);
+    letTheTickerLook();
+    QVERIFY(f->sources().isEmpty());
+
+    f->advance(0.1);
+    QTRY_COMPARE_WITH_TIMEOUT(f->sources(), QStringList{"so I think"}, 2000);
+}
+
+void SessionPumpsTest::translationsComeBackInOrderOneAtATime()
+{
+    auto translator = f->engines.nextTranslator();
+    translator->held = true;
+    f->startRunning();
+    f->transcriber()->produce(finalized("First one."));
+    f->settle();
+    f->transcriber()->produce(finalized("Second one. Third one. Fourth one."));
+    f->settle();
+    QCOMPARE(f->sources().size(), 4);
+    QCOMPARE(translator->requests().size(), 1);
+
+    const QStringList expected = {"First one.", "Second one.", "Third one.", "Fourth one."};
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(translator->requests().size(), i + 1);
+        QCOMPARE(translator->requests()[i].text, expected[i]);
+        QCOMPARE(f->store().lines()[i].translation, std::nullopt);
+        translator->releaseTranslation();
+        f->settle();
+        QCOMPARE(f->store().lines()[i].translation, TestTranslator::translationOf(expected[i]));
+    }
+    QCOMPARE(translator->mostInFlight(), 1);
+    // The first sentence is the only line yet; later ones get the three latest.
+    QCOMPARE(translator->requests()[0].context, QStringList{"First one."});
+    QCOMPARE(translator->requests()[1].context,
+             QStringList({"Second one.", "Third one.", "Fourth one."}));
+    QCOMPARE(translator->requests()[3].context,
+             QStringList({"Second one.", "Third one.", "Fourth one."}));
+}
+
+void SessionPumpsTest::failedTranslationMarksOnlyItsLine()
+{
+    f->engines.nextTranslator()->failingTexts = {QStringLiteral("Second one.")};
+    f->startRunning();
+    f->transcriber()->produce(finalized("First one. Second one. Third one."));
+    f->settle();
+
+    QCOMPARE(f->translations(), QStringList({TestTranslator::translationOf("First one."), "failed",
+                                             TestTranslator::translationOf("Third one.")}));
+    QCOMPARE(f->store().statusMessage(), QString());
+    QCOMPARE(f->state(), QStringLiteral("running"));
+}
+
+void SessionPumpsTest::passthroughFallbackNeverTranslates()
+{
+    f->engines.nextTranslator()->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    f->startRunning();
+    f->transcriber()->produce(finalized("First one. Second one."));
+    f->settle();
+
+    QCOMPARE(f->translations(), QStringList({"-", "-"}));
+    QVERIFY(f->translator()->requests().isEmpty());
+}
+
+void SessionPumpsTest::stopLeavesQueuedSentencesUntranslated()
+{
+    auto translator = f->engines.nextTranslator();
+    translator->held = true;
+    f->startRunning();
+    f->transcriber()->produce(finalized("First one. Second one. Third one."));
+    f->settle();
+    QCOMPARE(translator->waitingTranslations(), 1);
+
+    f->stop();
+    // The translation in flight ends after teardown invalidated the translator.
+    translator->releaseTranslation();
+    f->settle();
+
+    QCOMPARE(f->translations(), QStringList({"failed", "-", "-"}));
+    QCOMPARE(translator->requests().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(SessionPumpsTest)
+#include "SessionPumpsTest.moc"

@@ -1,0 +1,87 @@
+#include "session/SilenceTicker.h"
+#include "session/TranscriptEventPump.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class SessionTasksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tickerTicksUntilCancelled();
+    void tickerEndsWhenTickDeclines();
+    void cancelledEventPumpHandlesOnlyWhatIsAlreadyWaiting();
+    void eventPumpEndsWhenHandlerDeclines();
+};
+
+void SessionTasksTest::tickerTicksUntilCancelled()
+{
+    int ticks = 0;
+    const TaskHandle ticker = SilenceTicker::start(
+        [&] {
+            ++ticks;
+            return true;
+        },
+        10ms);
+    QTRY_VERIFY(ticks >= 3);
+
+    // Cancelled while asleep: it wakes and ends without another tick.
+    ticker.cancel();
+    const int atCancel = ticks;
+    QTest::qWait(60);
+    QCOMPARE(ticks, atCancel);
+}
+
+void SessionTasksTest::tickerEndsWhenTickDeclines()
+{
+    int ticks = 0;
+    SilenceTicker::start([&] { return ++ticks < 2; }, 10ms);
+    QTRY_COMPARE(ticks, 2);
+    QTest::qWait(50);
+    QCOMPARE(ticks, 2);
+}
+
+void SessionTasksTest::cancelledEventPumpHandlesOnlyWhatIsAlreadyWaiting()
+{
+    auto events = std::make_shared<TranscriptEventStream>(256);
+    QStringList handled;
+    const TaskHandle pump = TranscriptEventPump::start(events, [&](const TranscriptEvent& event) {
+        handled.append(event.text);
+        return true;
+    });
+    events->push(TranscriptEvent::makeFinalized("one"));
+    QTRY_COMPARE(handled, QStringList{"one"});
+
+    // Pushed, but the pump's wake-up has not run yet.
+    events->push(TranscriptEvent::makeFinalized("two"));
+    events->push(TranscriptEvent::makeVolatile("three"));
+    pump.cancel();
+    QCOMPARE(handled, QStringList({"one", "two", "three"}));
+
+    QVERIFY(!events->push(TranscriptEvent::makeFinalized("four")));
+    QTest::qWait(20);
+    QCOMPARE(handled, QStringList({"one", "two", "three"}));
+}
+
+void SessionTasksTest::eventPumpEndsWhenHandlerDeclines()
+{
+    auto events = std::make_shared<TranscriptEventStream>(256);
+    QStringList handled;
+    TranscriptEventPump::start(events, [&](const TranscriptEvent& event) {
+        handled.append(event.text);
+        return event.text != "gone";
+    });
+    events->push(TranscriptEvent::makeFinalized("gone"));
+    QTRY_COMPARE(handled, QStringList{"gone"});
+    events->push(TranscriptEvent::makeFinalized("after"));
+    QTest::qWait(20);
+    QCOMPARE(handled, QStringList{"gone"});
+}
+
+QTEST_GUILESS_MAIN(SessionTasksTest)
+#include "SessionTasksTest.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/AudioSource.h"
+#include "tests/session/testengines/ScriptedStep.h"
+
+#include <optional>
+
+class CallLog;
+
+// An audio source whose start the test scripts (it can fail on demand) and
+// through which the test delivers buffers and reports capture failures.
+class TestAudioSource : public AudioSource
+{
+public:
+    explicit TestAudioSource(CallLog& log);
+
+    QCoro::Task<> start(std::optional<AudioFormat> outputFormat, BufferHandler onBuffer,
+                        FailureHandler onFailure) override;
+    QCoro::Task<> stop() override;
+
+    ScriptedStep startStep;
+    ScriptedStep stopStep;
+
+    const std::optional<AudioFormat>& outputFormat() const { return m_outputFormat; }
+    bool isStarted() const { return m_started; }
+    bool isStopped() const { return m_stopped; }
+    // As the capture's audio thread would; false once stopped.
+    bool deliver(const PcmBuffer& buffer);
+    // As the capture would from any of its threads; ignored once stopped.
+    void reportFailure(std::exception_ptr error);
+
+private:
+    CallLog& m_log;
+    std::optional<AudioFormat> m_outputFormat;
+    BufferHandler m_onBuffer;
+    FailureHandler m_onFailure;
+    bool m_started = false;
+    bool m_stopped = false;
+};

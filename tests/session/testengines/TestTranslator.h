@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/InvalidatableTranslator.h"
+#include "tests/session/testengines/ScriptedStep.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <coroutine>
+#include <deque>
+
+class CallLog;
+
+// A translator with scripted preparation, failures for chosen texts and, when
+// held, translations that wait until the test releases them.
+class TestTranslator : public InvalidatableTranslator
+{
+public:
+    struct Request
+    {
+        QString text;
+        QStringList context;
+    };
+
+    explicit TestTranslator(CallLog& log);
+
+    QCoro::Task<> prepare() override;
+    // «译:» + text, or a failure for texts in failingTexts and after invalidate().
+    QCoro::Task<QString> translate(QString text, QStringList context) override;
+    void invalidate() override;
+
+    // What the factory was asked for.
+    QString source;
+    QString target;
+    ScriptedStep prepareStep;
+    QSet<QString> failingTexts;
+    // Translations wait for releaseTranslation() while this is set.
+    bool held = false;
+
+    const QList<Request>& requests() const { return m_requests; }
+    int waitingTranslations() const { return int(m_waiting.size()); }
+    // Most translations that were in flight at the same time.
+    int mostInFlight() const { return m_mostInFlight; }
+    bool isInvalidated() const { return m_invalidated; }
+    // Lets the oldest waiting translation finish; it continues before this returns.
+    void releaseTranslation();
+
+    static QString translationOf(const QString& text) { return QStringLiteral("译:") + text; }
+
+private:
+    struct Wait
+    {
+        TestTranslator* translator;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller)
+        {
+            translator->m_waiting.push_back(caller);
+        }
+        void await_resume() const noexcept {}
+    };
+
+    CallLog& m_log;
+    QList<Request> m_requests;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    int m_inFlight = 0;
+    int m_mostInFlight = 0;
+    bool m_invalidated = false;
+};

@@ -1,0 +1,337 @@
+#include "tests/shell/AppProcess.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// The visible windows whose name is exactly title.
+int visibleWindows(const QString& title)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+const QString panelTitle = QStringLiteral("Tolkara");
+const QString firstRunTitle = QStringLiteral("开始之前");
+const QString sessionStarted = QStringLiteral("会话已开始");
+
+QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// Clicks a point given in the coordinates of the window named title.
+void clickInWindow(const QString& title, QPoint point)
+{
+    const QString id =
+        xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
+    const QString shell =
+        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    QPoint origin;
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("X=")))
+            origin.setX(line.mid(2).toInt());
+        if (line.startsWith(QStringLiteral("Y=")))
+            origin.setY(line.mid(2).toInt());
+    }
+    const QPoint target = origin + point;
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(target.x()),
+                       QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool waitForWindows(const QString& title, int count)
+{
+    return QTest::qWaitFor([&] { return visibleWindows(title) == count; }, 10000);
+}
+
+void pressKey(const QString& keys)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+// Plays a spoken sentence into the default output, as a call would.
+void playSpeech(const QString& folder, const QString& text)
+{
+    const QString wav = folder + QStringLiteral("/speech.wav");
+    QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("paplay"), {wav}), 0);
+}
+
+// Right-clicks the tray icon, which the tray host keeps in the top right corner.
+void openTrayMenu()
+{
+    QProcess geometry;
+    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    geometry.waitForFinished(5000);
+    const int width =
+        QString::fromUtf8(geometry.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toInt();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(width - 12),
+                       QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
+    QTest::qWait(500);
+}
+
+QProcessEnvironment withoutSoundServer()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/tolkara/native"));
+    return env;
+}
+
+} // namespace
+
+class LaunchTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void autostartStartsASessionAtOnce()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("--autostart：自动开始会话")),
+                 qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+    }
+
+    void onlyTheExactArgumentAutostarts_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("suffix") << "--autostart=yes";
+        QTest::newRow("prefix") << "x--autostart";
+        QTest::newRow("single dash") << "-autostart";
+    }
+
+    void onlyTheExactArgumentAutostarts()
+    {
+        QFETCH(QString, argument);
+        AppProcess app({argument});
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频=true")), qPrintable(app.log()));
+        // With audio access the panel opens with the hint and no session runs.
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        QTest::qWait(1500);
+        QVERIFY2(!app.log().contains(QStringLiteral("--autostart：")), qPrintable(app.log()));
+        QVERIFY2(!app.log().contains(sessionStarted), qPrintable(app.log()));
+        QCOMPARE(visibleWindows(firstRunTitle), 0);
+    }
+
+    void withoutASoundServerTheFirstRunWindowOpensAndThePromptFollows()
+    {
+        AppProcess app({}, withoutSoundServer());
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频=false")), qPrintable(app.log()));
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
+        QCOMPARE(visibleWindows(panelTitle), 0);
+        QVERIFY2(app.waitForLog(QStringLiteral("请求系统音频访问：preflight=false")),
+                 qPrintable(app.log()));
+        QVERIFY(app.waitForLog(QStringLiteral("声音服务被拒或不可用: ")));
+        const qint64 delay = app.timeOf(QStringLiteral("应用启动"))
+                                 .msecsTo(app.timeOf(QStringLiteral("请求系统音频访问")));
+        QVERIFY2(delay >= 600 && delay < 3000, qPrintable(QString::number(delay)));
+    }
+
+    void autostartWithoutASoundServerFailsAndOpensTheFirstRunWindow()
+    {
+        AppProcess app({QStringLiteral("--autostart")}, withoutSoundServer());
+        app.start();
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
+        QTest::qWait(500);
+        QVERIFY(!app.log().contains(sessionStarted));
+    }
+
+    void relaunchStartsTheSameProgramWithTheSameArguments()
+    {
+        AppProcess app({QStringLiteral("--lang-test")}, withoutSoundServer());
+        app.start();
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
+        const qint64 firstPid = app.process.processId();
+        // The audio row's "打开系统设置", then "立即重启应用" in the box it reveals.
+        clickInWindow(firstRunTitle, {455, 129});
+        QVERIFY2(app.waitForLog(QStringLiteral("系统音频访问请求 返回 false")),
+                 qPrintable(app.log()));
+        clickInWindow(firstRunTitle, {72, 302});
+        QVERIFY2(app.waitForExit(), qPrintable(app.log()));
+        QCOMPARE(app.process.exitCode(), 0);
+
+        // The new instance's first-run window, told apart by its process.
+        qint64 newPid = 0;
+        QTest::qWaitFor(
+            [&] {
+                const QString id =
+                    xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("^开始之前$")})
+                        .section(QLatin1Char('\n'), 0, 0);
+                newPid = id.isEmpty()
+                             ? 0
+                             : xdotoolOutput({QStringLiteral("getwindowpid"), id}).toLongLong();
+                return newPid > 0 && newPid != firstPid;
+            },
+            15000);
+        QVERIFY2(newPid > 0 && newPid != firstPid, qPrintable(app.log()));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(newPid));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            ::kill(pid_t(newPid), SIGTERM);
+        QVERIFY(commandLine.isOpen());
+        const QList<QByteArray> words = commandLine.readAll().split('\0');
+        commandLine.close();
+        ::kill(pid_t(newPid), SIGTERM);
+        // Gone before the next test needs the bus name.
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(commandLine.fileName()); }, 10000));
+        QCOMPARE(QString::fromLocal8Bit(words.value(0)), QStringLiteral(TOLKARA_EXECUTABLE));
+        QCOMPARE(words.value(1), QByteArray("--lang-test"));
+    }
+
+    void secondLaunchShowsTheRunningPanelAndExits()
+    {
+        AppProcess first;
+        first.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(first.log()));
+        pressKey(QStringLiteral("alt+super+h"));
+        QVERIFY2(waitForWindows(panelTitle, 0), qPrintable(first.log()));
+
+        AppProcess second({QStringLiteral("--autostart")});
+        second.start();
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(first.log()));
+        QCOMPARE(first.process.state(), QProcess::Running);
+        // The second launch did not start a session in the first.
+        QVERIFY(!first.log().contains(sessionStarted));
+    }
+
+    void runsWithoutASessionBus()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/bus"));
+        AppProcess app({}, env);
+        app.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("连不上会话总线")), qPrintable(app.log()));
+    }
+
+    void hotKeysDriveTheRunningApplication()
+    {
+        AppProcess app;
+        app.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        pressKey(QStringLiteral("alt+super+t"));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        pressKey(QStringLiteral("alt+super+h"));
+        QVERIFY2(waitForWindows(panelTitle, 0), qPrintable(app.log()));
+        pressKey(QStringLiteral("alt+super+h"));
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+    }
+
+    void quitFromTheTrayMenuStopsTheSessionFirst()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        openTrayMenu();
+        // "退出" is the menu's last item.
+        pressKey(QStringLiteral("Up"));
+        pressKey(QStringLiteral("Return"));
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitCode(), 0);
+        QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
+    }
+
+    // A picture of the tray menu for the documentation, when asked for.
+    void trayMenuScreenshot()
+    {
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        AppProcess app;
+        app.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        const auto capture = [&](const QString& name) {
+            openTrayMenu();
+            QCOMPARE(QProcess::execute(QStringLiteral("import"),
+                                       {QStringLiteral("-window"), QStringLiteral("root"),
+                                        QStringLiteral("-crop"), QStringLiteral("320x340+960+0"),
+                                        folder + QLatin1Char('/') + name}),
+                     0);
+            pressKey(QStringLiteral("Escape"));
+        };
+        capture(QStringLiteral("tray-menu-idle.png"));
+        pressKey(QStringLiteral("alt+super+t"));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        capture(QStringLiteral("tray-menu-running.png"));
+    }
+
+    void signalsQuitInOrder_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void signalsQuitInOrder()
+    {
+        QFETCH(int, signalNumber);
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        app.signal(signalNumber);
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process.exitCode(), 0);
+        // The session was stopped before the process ended.
+        QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
+    }
+
+    void sigtermSavesTheTranscriptOnlyWhenEnabled_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saving on") << true;
+        QTest::newRow("saving off") << false;
+    }
+
+    void sigtermSavesTheTranscriptOnlyWhenEnabled()
+    {
+        QFETCH(bool, save);
+        AppProcess app({QStringLiteral("--autostart")});
+        app.writeSettings(save ? QStringLiteral("saveTranscripts=true")
+                               : QStringLiteral("saveTranscripts=false"));
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        playSpeech(app.home.path(),
+                   QStringLiteral("Hello and welcome. Tell me about your last project."));
+        // The recognizer settles the sentence after a short silence.
+        QTest::qWait(3000);
+        app.signal(SIGTERM);
+        QVERIFY(app.waitForExit());
+        const QStringList files =
+            QDir(app.sessionsFolder()).entryList({QStringLiteral("interview-*.md")});
+        if (!save) {
+            QCOMPARE(files, QStringList());
+            return;
+        }
+        QCOMPARE(files.size(), 1);
+        QFile file(QDir(app.sessionsFolder()).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString markdown = QString::fromUtf8(file.readAll());
+        QVERIFY2(markdown.startsWith(QStringLiteral("# 面试记录 ")), qPrintable(markdown));
+        QVERIFY2(markdown.contains(QStringLiteral("**[00:")), qPrintable(markdown + app.log()));
+    }
+};
+
+QTEST_GUILESS_MAIN(LaunchTest)
+#include "LaunchTest.moc"

@@ -1,0 +1,147 @@
+#include "shell/TolkaraApp.h"
+#include "shell/HotKeyCenter.h"
+#include "tests/session/CoordinatorFixture.h"
+#include "tests/shell/TestPanelControl.h"
+#include "text/SessionArchive.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+class TolkaraAppTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CoordinatorFixture> fixture;
+    std::unique_ptr<TestPanelControl> panel;
+    std::unique_ptr<TolkaraApp> shell;
+    QTemporaryDir data;
+    QElapsedTimer sinceLaunch;
+    qint64 promptedAfterMs = -1;
+
+    QStringList savedTranscripts() const
+    {
+        return QDir(*SessionArchive::directory()).entryList({QStringLiteral("*.md")});
+    }
+
+private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", data.path().toUtf8()); }
+
+    void init()
+    {
+        fixture = std::make_unique<CoordinatorFixture>();
+        panel = std::make_unique<TestPanelControl>();
+        promptedAfterMs = -1;
+        shell = std::make_unique<TolkaraApp>(fixture->coordinator, *panel, fixture->onboarding,
+                                             fixture->access, [this]() -> QCoro::Task<bool> {
+                                                 promptedAfterMs = sinceLaunch.elapsed();
+                                                 co_return false;
+                                             });
+        QDir(*SessionArchive::directory()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        HotKeyCenter::shared().unregisterAll();
+        shell.reset();
+        panel.reset();
+        fixture.reset();
+    }
+
+    void autostartArgumentMustMatchExactly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("autostarts");
+        QTest::newRow("exact") << QStringList{"tolkara", "--autostart"} << true;
+        QTest::newRow("among others") << QStringList{"tolkara", "-v", "--autostart"} << true;
+        QTest::newRow("none") << QStringList{"tolkara"} << false;
+        QTest::newRow("longer word") << QStringList{"tolkara", "--autostarting"} << false;
+        QTest::newRow("inside a word") << QStringList{"tolkara", "no--autostart"} << false;
+        QTest::newRow("with a value") << QStringList{"tolkara", "--autostart=1"} << false;
+        QTest::newRow("other case") << QStringList{"tolkara", "--AUTOSTART"} << false;
+    }
+
+    void autostartArgumentMustMatchExactly()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, autostarts);
+        QCOMPARE(TolkaraApp::hasAutostartArgument(arguments), autostarts);
+    }
+
+    void autostartStartsASessionAndShowsNoHint()
+    {
+        shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
+        QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
+        QVERIFY(fixture->store().statusMessage() != TolkaraApp::launchHint());
+        QCOMPARE(fixture->onboarding.shown, 0);
+    }
+
+    void autostartWithoutAccessFailsAndOpensTheFirstRunWindow()
+    {
+        fixture->access.granted = false;
+        shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
+        QTRY_COMPARE(fixture->state(),
+                     QStringLiteral("failed:连不上系统声音服务（PulseAudio / PipeWire）"));
+        QCOMPARE(fixture->onboarding.shown, 1);
+        QCOMPARE(fixture->store().statusMessage(), QString());
+    }
+
+    void withAccessThePanelOpensWithTheHint()
+    {
+        shell->launch({QStringLiteral("tolkara")});
+        QCOMPARE(fixture->store().statusMessage(),
+                 QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+        QCOMPARE(panel->shown, 1);
+        QCOMPARE(fixture->state(), QStringLiteral("idle"));
+        QCOMPARE(fixture->onboarding.shown, 0);
+        QTest::qWait(700);
+        QCOMPARE(promptedAfterMs, -1);
+    }
+
+    void withoutAccessTheFirstRunWindowOpensAndThePromptFollows()
+    {
+        fixture->access.granted = false;
+        sinceLaunch.start();
+        shell->launch({QStringLiteral("tolkara")});
+        QCOMPARE(fixture->onboarding.shown, 1);
+        QCOMPARE(panel->shown, 0);
+        QTest::qWait(400);
+        QCOMPARE(promptedAfterMs, -1);
+        QTRY_VERIFY(promptedAfterMs >= 0);
+        QVERIFY2(promptedAfterMs >= 600, qPrintable(QString::number(promptedAfterMs)));
+    }
+
+    void reopenShowsThePanel()
+    {
+        shell->reopen();
+        QVERIFY(panel->visible);
+    }
+
+    void terminationSavesOnlyWhenEnabledAndThereAreLines_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("on with lines") << true << true << true;
+        QTest::newRow("on without lines") << true << false << false;
+        QTest::newRow("off with lines") << false << true << false;
+    }
+
+    void terminationSavesOnlyWhenEnabledAndThereAreLines()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, lines);
+        QFETCH(bool, saved);
+        fixture->settings.setSaveTranscripts(enabled);
+        fixture->store().startSession(fixture->now);
+        if (lines)
+            fixture->store().append(Sentence::make(QStringLiteral("Why this role?"), 1, 2));
+        shell->willTerminate();
+        QCOMPARE(savedTranscripts(),
+                 saved ? QStringList{QStringLiteral("interview-2026-03-05-1430.md")}
+                       : QStringList{});
+    }
+};
+
+QTEST_MAIN(TolkaraAppTest)
+#include "TolkaraAppTest.moc"

@@ -1,0 +1,335 @@
+#include "shell/TrayMenu.h"
+#include "shell/TrayIcon.h"
+#include "tests/session/CoordinatorFixture.h"
+#include "tests/shell/TestPanelControl.h"
+#include "text/DisplayMode.h"
+#include "text/Sentence.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+
+QAction* item(QMenu* menu, const QString& name)
+{
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+QStringList checkedOptions(QMenu* menu, const QString& choice)
+{
+    QStringList checked;
+    for (QAction* option : item(menu, choice)->menu()->actions())
+        if (option->isChecked())
+            checked.append(option->text());
+    return checked;
+}
+
+QString titleOf(QAction* action)
+{
+    return action->text().section(QLatin1Char('\t'), 0, 0);
+}
+
+QString readClipboardWithXclip()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    // The clipboard is served by this process's event loop, so keep it turning.
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000))
+        return QStringLiteral("<xclip timed out>");
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+QFileDialog* openDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+class TrayMenuTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CoordinatorFixture> fixture;
+    std::unique_ptr<TestPanelControl> panel;
+    std::unique_ptr<TrayMenu> view;
+    int settingsShown = 0;
+    int onboardingShown = 0;
+    int quits = 0;
+
+    QMenu* menu() { return view->menu(); }
+
+    // Opens the menu the way the tray does, so it is rebuilt as a user sees it.
+    void openAndClose()
+    {
+        menu()->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(menu()));
+        menu()->hide();
+    }
+
+    void addLines()
+    {
+        fixture->store().startSession(fixture->now);
+        fixture->store().append(Sentence::make(QStringLiteral("Why this role?"), 83.4, 85));
+        fixture->store().setTranslation(fixture->store().lines().first().id,
+                                        QStringLiteral("为什么是这个职位？"));
+        fixture->store().append(Sentence::make(QStringLiteral("Tell me more."), 90, 91));
+        QTest::qWait(0);
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<CoordinatorFixture>();
+        panel = std::make_unique<TestPanelControl>();
+        settingsShown = onboardingShown = quits = 0;
+        view = std::make_unique<TrayMenu>(fixture->coordinator, *panel,
+                                          TrayMenu::Actions{[this] { ++settingsShown; },
+                                                            [this] { ++onboardingShown; },
+                                                            [this] { ++quits; }});
+    }
+
+    void cleanup()
+    {
+        view.reset();
+        panel.reset();
+        fixture.reset();
+    }
+
+    void trayIconIsAvailableAndFollowsTheState()
+    {
+        QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        TrayIcon tray(fixture->coordinator, menu());
+        QVERIFY(tray.icon().isVisible());
+        QCOMPARE(tray.icon().contextMenu(), menu());
+        QVERIFY(!tray.icon().icon().isNull());
+        QCOMPARE(tray.currentIconName(), QStringLiteral("idle"));
+        fixture->startRunning();
+        QCOMPARE(tray.currentIconName(), QStringLiteral("active"));
+        fixture->coordinator.pause();
+        QCOMPARE(tray.currentIconName(), QStringLiteral("idle"));
+        fixture->stop();
+        fixture->access.granted = false;
+        fixture->start();
+        QCOMPARE(tray.currentIconName(), QStringLiteral("error"));
+        for (const QString name : {"idle", "active", "error"})
+            QVERIFY2(!QIcon(TrayIcon::iconPath(name)).pixmap(22).isNull(), qPrintable(name));
+    }
+
+    void menuFollowsTheState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<bool>("stopEnabled");
+        QTest::addColumn<bool>("languagesEnabled");
+
+        QTest::newRow("idle") << "idle"
+                              << "未开始"
+                              << "开始听 (Alt+Super+T)" << false << true;
+        QTest::newRow("preparing") << "preparing"
+                                   << "准备识别模型…"
+                                   << "正在准备…" << true << false;
+        QTest::newRow("running") << "running"
+                                 << "正在听"
+                                 << "暂停 (Alt+Super+T)" << true << false;
+        QTest::newRow("paused") << "paused"
+                                << "已暂停"
+                                << "继续 (Alt+Super+T)" << true << false;
+        QTest::newRow("failed") << "failed"
+                                << "出错：连不上系统声音服务（PulseAudio / PipeWire）"
+                                << "开始听 (Alt+Super+T)" << false << true;
+    }
+
+    void menuFollowsTheState()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, status);
+        QFETCH(QString, primary);
+        QFETCH(bool, stopEnabled);
+        QFETCH(bool, languagesEnabled);
+
+        fixture->enter(state);
+        openAndClose();
+
+        QAction* statusItem = item(menu(), "status");
+        QCOMPARE(statusItem->text(), status);
+        QVERIFY(!statusItem->isEnabled());
+        QCOMPARE(item(menu(), "primary")->text(), primary);
+        QVERIFY(item(menu(), "primary")->isEnabled());
+        QCOMPARE(item(menu(), "stop")->text(), QStringLiteral("停止并结束会话"));
+        QCOMPARE(item(menu(), "stop")->isEnabled(), stopEnabled);
+        QVERIFY(item(menu(), "displayMode")->isEnabled());
+        QCOMPARE(item(menu(), "sourceLanguage")->isEnabled(), languagesEnabled);
+        QCOMPARE(item(menu(), "targetLanguage")->isEnabled(), languagesEnabled);
+        QCOMPARE(checkedOptions(menu(), "displayMode"), QStringList{QStringLiteral("双语对照")});
+        QCOMPARE(checkedOptions(menu(), "sourceLanguage"),
+                 QStringList{QStringLiteral("英语（美国）")});
+        QCOMPARE(checkedOptions(menu(), "targetLanguage"), QStringList{QStringLiteral("简体中文")});
+        QVERIFY(!item(menu(), "clickThrough")->isChecked());
+        QVERIFY(item(menu(), "hideFromScreenSharing")->isChecked());
+        // A new session starts with an empty store.
+        QVERIFY(!item(menu(), "copy")->isEnabled());
+        QVERIFY(!item(menu(), "export")->isEnabled());
+        for (const char* always : {"panel", "settings", "onboarding", "quit"})
+            QVERIFY2(item(menu(), always)->isEnabled(), always);
+
+        if (state == "preparing") {
+            // Choosing the primary item while preparing changes nothing.
+            item(menu(), "primary")->trigger();
+            QTest::qWait(0);
+            QCOMPARE(fixture->state(), QStringLiteral("preparing:准备识别模型…"));
+            fixture->transcriber()->prepareStep.succeed();
+        }
+    }
+
+    void primaryItemWalksThroughPreparingToRunning()
+    {
+        item(menu(), "primary")->trigger();
+        QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
+        QCOMPARE(
+            fixture->stateTrail.mid(0, 3),
+            (QStringList{QStringLiteral("preparing:准备识别模型…"),
+                         QStringLiteral("preparing:准备翻译语言包…"), QStringLiteral("running")}));
+        openAndClose();
+        QCOMPARE(item(menu(), "status")->text(), QStringLiteral("正在听"));
+        item(menu(), "stop")->trigger();
+        QTRY_COMPARE(fixture->state(), QStringLiteral("idle"));
+    }
+
+    void menuShowsTheShortcuts()
+    {
+        QCOMPARE(item(menu(), "panel")->text(), QStringLiteral("显示字幕窗\tAlt+Super+H"));
+        QCOMPARE(item(menu(), "settings")->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        QCOMPARE(item(menu(), "quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(item(menu(), "primary")->shortcut(), QKeySequence(QStringLiteral("Alt+Meta+T")));
+    }
+
+    void panelSwitchShowsAndHides()
+    {
+        QCOMPARE(titleOf(item(menu(), "panel")), QStringLiteral("显示字幕窗"));
+        item(menu(), "panel")->trigger();
+        QVERIFY(panel->visible);
+        openAndClose();
+        QCOMPARE(titleOf(item(menu(), "panel")), QStringLiteral("隐藏字幕窗"));
+        item(menu(), "panel")->trigger();
+        QVERIFY(!panel->visible);
+    }
+
+    void choicesWriteTheSettings()
+    {
+        AppSettings& settings = fixture->settings;
+        item(menu(), "displayMode")->menu()->actions().at(0)->trigger();
+        QCOMPARE(settings.displayMode(), DisplayMode::sourceOnly);
+        QTest::qWait(0);
+        item(menu(), "sourceLanguage")->menu()->actions().at(2)->trigger();
+        QCOMPARE(settings.sourceLanguage(), QStringLiteral("fr-FR"));
+        QTest::qWait(0);
+        item(menu(), "targetLanguage")->menu()->actions().at(1)->trigger();
+        QCOMPARE(settings.targetLanguage(), QStringLiteral("zh-Hant"));
+        QTest::qWait(0);
+        openAndClose();
+        QCOMPARE(checkedOptions(menu(), "displayMode"), QStringList{QStringLiteral("仅原文")});
+        QCOMPARE(checkedOptions(menu(), "sourceLanguage"),
+                 QStringList{QStringLiteral("法语（法国）")});
+        QCOMPARE(checkedOptions(menu(), "targetLanguage"), QStringList{QStringLiteral("繁体中文")});
+        QCOMPARE(panel->applied, 0);
+    }
+
+    void checkItemsWriteAndPushIntoThePanel()
+    {
+        item(menu(), "clickThrough")->trigger();
+        QVERIFY(fixture->settings.clickThrough());
+        QCOMPARE(panel->applied, 1);
+        QTest::qWait(0);
+        item(menu(), "hideFromScreenSharing")->trigger();
+        QVERIFY(!fixture->settings.hideFromScreenSharing());
+        QCOMPARE(panel->applied, 2);
+        QTest::qWait(0);
+        QVERIFY(item(menu(), "clickThrough")->isChecked());
+        QVERIFY(!item(menu(), "hideFromScreenSharing")->isChecked());
+    }
+
+    void windowAndQuitItemsRunTheirActions()
+    {
+        item(menu(), "settings")->trigger();
+        item(menu(), "onboarding")->trigger();
+        item(menu(), "quit")->trigger();
+        QCOMPARE(settingsShown, 1);
+        QCOMPARE(onboardingShown, 1);
+        QCOMPARE(quits, 1);
+    }
+
+    void copyPutsThePlainTextOnTheClipboard()
+    {
+        addLines();
+        QVERIFY(item(menu(), "copy")->isEnabled());
+        item(menu(), "copy")->trigger();
+        const QString expected = fixture->store().plainText();
+        QCOMPARE(
+            expected,
+            QStringLiteral("[01:23] Why this role?\n为什么是这个职位？\n\n[01:30] Tell me more."));
+        QCOMPARE(readClipboardWithXclip(), expected);
+    }
+
+    void exportWritesWhereTheDialogIsConfirmed()
+    {
+        addLines();
+        QVERIFY(item(menu(), "export")->isEnabled());
+        QTemporaryDir target;
+        item(menu(), "export")->trigger();
+        QFileDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Markdown (*.md)")});
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("interview-transcript.md"));
+        dialog->setDirectory(target.path());
+        name->setText(QStringLiteral("interview-transcript.md"));
+        QTest::keyClick(name, Qt::Key_Return);
+        const QString path = target.filePath(QStringLiteral("interview-transcript.md"));
+        QTRY_VERIFY(QFile::exists(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), fixture->store().markdown());
+    }
+
+    void cancelledExportWritesNothing()
+    {
+        addLines();
+        QTemporaryDir target;
+        item(menu(), "export")->trigger();
+        QFileDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->setDirectory(target.path());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!openDialog());
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void copyAndExportFollowTheStore()
+    {
+        addLines();
+        QVERIFY(item(menu(), "copy")->isEnabled());
+        fixture->startRunning();
+        openAndClose();
+        QVERIFY(!item(menu(), "copy")->isEnabled());
+        QVERIFY(!item(menu(), "export")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TrayMenuTest)
+#include "TrayMenuTest.moc"
