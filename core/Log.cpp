@@ -58,14 +58,6 @@ QByteArray shortName(const QLoggingCategory& category)
     return name.startsWith(prefix) ? name.mid(prefix.size()) : name;
 }
 
-QByteArray normalizedFormat(const char* format)
-{
-    QByteArray text(format);
-    text.replace("%{bool}d", "%s");
-    text.replace("%{public}s", "%s");
-    return text;
-}
-
 static const char* levelName(Level level)
 {
     switch (level) {

@@ -9,7 +9,7 @@
 
 // Five loggers under the subsystem "com.brisel.Tolkara". Messages are
 // printf-style format strings; they are formatted only when their level is
-// enabled. "%{bool}d" renders a Boolean as a word, "%{public}s" is a string.
+// enabled. A Boolean given for "%s" prints as "true" or "false".
 namespace Log {
 
 inline constexpr const char* subsystem = "com.brisel.Tolkara";
@@ -30,8 +30,6 @@ const QLoggingCategory& session();
 bool isEnabled(const QLoggingCategory& category, Level level);
 // The category name without the subsystem prefix ("audio", ...).
 QByteArray shortName(const QLoggingCategory& category);
-// Rewrites the extended conversions into plain printf ones.
-QByteArray normalizedFormat(const char* format);
 void write(const QLoggingCategory& category, Level level, const QString& message);
 // Renders a formatted line the way it goes to standard error.
 QString stderrLine(const QLoggingCategory& category, Level level, const QString& message);
@@ -62,11 +60,10 @@ template <typename T> auto pass(const T& held)
 
 template <typename... Args> QString format(const char* fmt, const Args&... args)
 {
-    const QByteArray normalized = normalizedFormat(fmt);
     if constexpr (sizeof...(Args) == 0)
-        return QString::fromUtf8(normalized);
+        return QString::fromUtf8(fmt);
     else
-        return QString::asprintf(normalized.constData(), pass(hold(args))...);
+        return QString::asprintf(fmt, pass(hold(args))...);
 }
 
 template <typename... Args>

@@ -36,7 +36,7 @@ void TolkaraApp::launch(const QStringList& arguments)
                                             [this] { panel.togglePanel(); });
 
     const bool hasAccess = audioAccess.hasAudioAccess();
-    Log::info(Log::ui(), "应用启动 bundle=%s 系统音频=%{bool}d",
+    Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s",
               QCoreApplication::applicationFilePath(), hasAccess);
 
     if (hasAutostartArgument(arguments)) {

@@ -171,7 +171,7 @@ void SystemAudioCapture::handleInterruption(std::uint64_t stream, const QString&
 
 void SystemAudioCapture::handleSuspended(std::uint64_t stream, bool suspended)
 {
-    Log::debug(Log::audio(), "输出挂起: %{bool}d", suspended);
+    Log::debug(Log::audio(), "输出挂起: %s", suspended);
     std::lock_guard lock(m_lock);
     if (m_streamId != stream)
         return;

@@ -13,14 +13,14 @@ private slots:
         QCOMPARE(Log::shortName(Log::translate()), QByteArray("translate"));
     }
 
-    void formatsTheExtendedConversions()
+    void formatsStringsBooleansAndNumbers()
     {
-        QCOMPARE(Log::detail::format("应用启动 bundle=%s 系统音频=%{bool}d",
+        QCOMPARE(Log::detail::format("应用启动 程序=%s 系统音频=%s",
                                      QStringLiteral("/usr/bin/tolkara"), true),
-                 QStringLiteral("应用启动 bundle=/usr/bin/tolkara 系统音频=true"));
+                 QStringLiteral("应用启动 程序=/usr/bin/tolkara 系统音频=true"));
         QCOMPARE(Log::detail::format("第 %ld 次尝试重建音频采集，%fs 后", qint64(3), 1.5),
                  QStringLiteral("第 3 次尝试重建音频采集，1.500000s 后"));
-        QCOMPARE(Log::detail::format("声音服务被拒或不可用: %{public}s", QStringLiteral("拒绝")),
+        QCOMPARE(Log::detail::format("声音服务被拒或不可用: %s", QStringLiteral("拒绝")),
                  QStringLiteral("声音服务被拒或不可用: 拒绝"));
         QCOMPARE(Log::detail::format("PCM 拷贝失败: %d", -3), QStringLiteral("PCM 拷贝失败: -3"));
     }
