@@ -262,6 +262,7 @@ void SystemAudioCapture::scheduleRestart(const QString& reason)
             return;
         onFailure = m_onFailure;
     }
+    Log::error(Log::audio(), "音频采集重建多次失败，不再重试: %s", reason);
     if (onFailure)
         onFailure(std::make_exception_ptr(AudioCaptureError::restartsExhausted(reason)));
 }
