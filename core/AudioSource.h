@@ -14,6 +14,13 @@ class AudioSource
 public:
     using BufferHandler = std::function<void(const PcmBuffer&)>;
     using FailureHandler = std::function<void(std::exception_ptr)>;
+    // What a started source is doing, reported on every change.
+    enum class Status
+    {
+        Capturing,
+        WaitingForSoundServer
+    };
+    using StatusHandler = std::function<void(Status)>;
 
     virtual ~AudioSource() = default;
 
@@ -23,4 +30,9 @@ public:
     virtual QCoro::Task<> start(std::optional<AudioFormat> outputFormat, BufferHandler onBuffer,
                                 FailureHandler onFailure) = 0;
     virtual QCoro::Task<> stop() = 0;
+    // Set before start() and kept for later starts. Runs on any thread and only
+    // hands the status off; not called after stop() has returned. A source
+    // that lost the sound server reports WaitingForSoundServer while it keeps
+    // trying, and Capturing once audio flows again.
+    virtual void setStatusHandler(StatusHandler onStatus) = 0;
 };

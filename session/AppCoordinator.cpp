@@ -79,6 +79,11 @@ QString AppCoordinator::missingAudioAccessMessage()
     return QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire）");
 }
 
+QString AppCoordinator::waitingForSoundServerMessage()
+{
+    return tr("正在等待声音服务…");
+}
+
 AppCoordinator::AppCoordinator(AppSettings& settings, QObject* parent)
     : QObject(parent), m_settings(&settings), m_store(new CaptionStore(this))
 {}
@@ -127,7 +132,8 @@ void AppCoordinator::setSessionClock(SessionClock clock)
 bool AppCoordinator::isSessionActive() const
 {
     const StateKind kind = m_state.kind();
-    return kind == StateKind::Preparing || kind == StateKind::Running || kind == StateKind::Paused;
+    return kind == StateKind::Preparing || kind == StateKind::Running ||
+           kind == StateKind::Waiting || kind == StateKind::Paused;
 }
 
 void AppCoordinator::toggle()
@@ -140,6 +146,7 @@ void AppCoordinator::toggle()
     case StateKind::Preparing:
         break;
     case StateKind::Running:
+    case StateKind::Waiting:
         pause();
         break;
     case StateKind::Paused:
@@ -248,7 +255,7 @@ QCoro::Task<> AppCoordinator::start()
 
 void AppCoordinator::pause()
 {
-    if (m_state.kind() != StateKind::Running)
+    if (m_state.kind() != StateKind::Running && m_state.kind() != StateKind::Waiting)
         return;
     auto capture = std::exchange(m_capture, nullptr);
     setState(State::paused());
@@ -348,7 +355,12 @@ void AppCoordinator::setState(State state)
 {
     if (m_state == state)
         return;
+    const bool wasWaiting = m_state.kind() == StateKind::Waiting;
     m_state = std::move(state);
+    // However the wait ends, its notice goes, unless something replaced it.
+    if (wasWaiting && m_state.kind() != StateKind::Waiting &&
+        m_store->statusMessage() == waitingForSoundServerMessage())
+        m_store->setStatusMessage(std::exchange(m_statusBeforeWaiting, QString()));
     emit stateChanged();
 }
 
@@ -395,11 +407,14 @@ std::shared_ptr<Translator> AppCoordinator::makeTranslator() const
     return m_engines.makeTranslator(m_settings->sourceLanguage(), m_settings->targetLanguage());
 }
 
-std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource() const
+std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource()
 {
     if (!m_engines.makeAudioSource)
         return nullptr;
-    return m_engines.makeAudioSource();
+    auto capture = m_engines.makeAudioSource();
+    if (capture)
+        capture->setStatusHandler(captureStatusHandler(capture));
+    return capture;
 }
 
 QString AppCoordinator::fallbackNotice(const std::exception_ptr& failure) const
@@ -535,4 +550,42 @@ QCoro::Task<> AppCoordinator::handleCaptureFailure(quint64 session, QString desc
     // reports of the same breakdown would find nothing left to release.
     m_endedSession = session;
     co_await teardown();
+}
+
+AudioSource::StatusHandler
+AppCoordinator::captureStatusHandler(const std::shared_ptr<AudioSource>& capture)
+{
+    // Any thread: only hand the status over to the main thread.
+    QPointer<AppCoordinator> self(this);
+    return [self, source = std::weak_ptr<AudioSource>(capture)](AudioSource::Status status) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, source, status] {
+                if (self)
+                    self->handleCaptureStatus(source, status);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void AppCoordinator::handleCaptureStatus(const std::weak_ptr<AudioSource>& source,
+                                         AudioSource::Status status)
+{
+    // A capture paused, stopped or replaced meanwhile changes nothing.
+    const auto capture = source.lock();
+    if (!capture || capture != m_capture)
+        return;
+    if (status == AudioSource::Status::WaitingForSoundServer) {
+        if (m_state.kind() != StateKind::Running)
+            return;
+        m_statusBeforeWaiting = m_store->statusMessage();
+        setState(State::waiting(waitingForSoundServerMessage()));
+        m_store->setRunning(false);
+        m_store->setStatusMessage(waitingForSoundServerMessage());
+        return;
+    }
+    if (m_state.kind() != StateKind::Waiting)
+        return;
+    setState(State::running());
+    m_store->setRunning(true);
 }

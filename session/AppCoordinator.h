@@ -25,11 +25,11 @@ class AppCoordinator : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(StateKind stateKind READ stateKind NOTIFY stateChanged)
-    // The message of preparing and failed; empty otherwise.
+    // The message of preparing, waiting and failed; empty otherwise.
     Q_PROPERTY(QString stateMessage READ stateMessage NOTIFY stateChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY stateChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY stateChanged)
-    // preparing, running or paused: a session exists and can be stopped.
+    // preparing, running, waiting or paused: a session exists and can be stopped.
     Q_PROPERTY(bool isSessionActive READ isSessionActive NOTIFY stateChanged)
     Q_PROPERTY(CaptionStore* store READ store CONSTANT)
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
@@ -40,19 +40,22 @@ public:
         Idle,
         Preparing,
         Running,
+        // Running, but the capture lost the sound server and waits for it.
+        Waiting,
         Paused,
         Failed
     };
     Q_ENUM(StateKind)
 
-    // A state case with its message (preparing and failed only); equal when
-    // case and message are equal.
+    // A state case with its message (preparing, waiting and failed only);
+    // equal when case and message are equal.
     class State
     {
     public:
         static State idle() { return State(StateKind::Idle); }
         static State preparing(QString message) { return State(StateKind::Preparing, message); }
         static State running() { return State(StateKind::Running); }
+        static State waiting(QString message) { return State(StateKind::Waiting, message); }
         static State paused() { return State(StateKind::Paused); }
         static State failed(QString message) { return State(StateKind::Failed, message); }
 
@@ -75,6 +78,8 @@ public:
     static QString preparingTranslatorMessage();
     // The failure when the sound server cannot be reached.
     static QString missingAudioAccessMessage();
+    // The status while the capture of a running session waits for the sound server.
+    static QString waitingForSoundServerMessage();
 
     // The store is made here and lives as long as the coordinator; settings
     // are read at every start and stop and must outlive the coordinator.
@@ -112,7 +117,7 @@ public:
 
     // Begins a session from idle or failed; does nothing otherwise.
     QCoro::Task<> start();
-    // Stops the audio of a running session; the recognizer stays.
+    // Stops the audio of a running or waiting session; the recognizer stays.
     void pause();
     // Starts a new audio source for a paused session.
     QCoro::Task<> resume();
@@ -138,7 +143,7 @@ private:
     void beginSession();
     std::shared_ptr<Transcriber> makeTranscriber() const;
     std::shared_ptr<Translator> makeTranslator() const;
-    std::shared_ptr<AudioSource> makeAudioSource() const;
+    std::shared_ptr<AudioSource> makeAudioSource();
     QString fallbackNotice(const std::exception_ptr& failure) const;
 
     void startTranslationPump();
@@ -156,6 +161,8 @@ private:
                                       AudioSource::FailureHandler onFailure);
     AudioSource::FailureHandler captureFailureHandler(quint64 session, bool resumed);
     QCoro::Task<> handleCaptureFailure(quint64 session, QString description, bool resumed);
+    AudioSource::StatusHandler captureStatusHandler(const std::shared_ptr<AudioSource>& capture);
+    void handleCaptureStatus(const std::weak_ptr<AudioSource>& source, AudioSource::Status status);
 
     AppSettings* m_settings;
     CaptionStore* m_store;
@@ -166,6 +173,8 @@ private:
     SessionClock m_clock;
 
     State m_state = State::idle();
+    // The status message that the waiting notice replaced, put back after it.
+    QString m_statusBeforeWaiting;
     std::shared_ptr<AudioSource> m_capture;
     std::shared_ptr<Transcriber> m_transcriber;
     std::shared_ptr<Translator> m_translator;

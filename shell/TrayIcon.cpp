@@ -17,6 +17,7 @@ QString TrayIcon::iconName(Kind state)
         return QStringLiteral("error");
     case Kind::Idle:
     case Kind::Preparing:
+    case Kind::Waiting:
     case Kind::Paused:
         return QStringLiteral("idle");
     }

@@ -24,6 +24,7 @@ QString TrayMenu::statusLine(const AppCoordinator::State& state)
     case Kind::Idle:
         return QStringLiteral("未开始");
     case Kind::Preparing:
+    case Kind::Waiting:
         return state.message();
     case Kind::Running:
         return QStringLiteral("正在听");
@@ -44,6 +45,7 @@ QString TrayMenu::primaryTitle(const AppCoordinator::State& state)
     case Kind::Preparing:
         return QStringLiteral("正在准备…");
     case Kind::Running:
+    case Kind::Waiting:
         return QStringLiteral("暂停 (Alt+Super+T)");
     case Kind::Paused:
         return QStringLiteral("继续 (Alt+Super+T)");

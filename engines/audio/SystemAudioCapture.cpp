@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -17,7 +18,24 @@ namespace {
 constexpr auto connectTimeout = 2s;
 constexpr auto watchdogPeriod = 5s;
 constexpr auto silenceThreshold = 12s;
-constexpr int maxRestartAttempts = 5;
+constexpr int maxRefusedAttempts = 5;
+
+// 0.5 s, doubling up to 4 s.
+double rebuildDelay(int attempt)
+{
+    return 0.5 * double(1 << (std::min(attempt, 4) - 1));
+}
+
+bool isServerAway(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AudioCaptureError& error) {
+        return error.errorCase() == AudioCaptureError::Case::AudioAccessDenied;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -50,6 +68,8 @@ QCoro::Task<> SystemAudioCapture::start(std::optional<AudioFormat> outputFormat,
         m_onFailure = std::move(onFailure);
         m_isStopping = false;
         m_restartAttempts = 0;
+        m_refusedAttempts = 0;
+        m_waitingForServer = false;
         m_lastBufferAt = Clock::now();
         generation = ++m_generation;
     }
@@ -83,6 +103,12 @@ QCoro::Task<> SystemAudioCapture::stop()
     co_return;
 }
 
+void SystemAudioCapture::setStatusHandler(StatusHandler onStatus)
+{
+    std::lock_guard lock(m_lock);
+    m_onStatus = std::move(onStatus);
+}
+
 int SystemAudioCapture::restartAttempts() const
 {
     std::lock_guard lock(m_lock);
@@ -93,6 +119,7 @@ bool SystemAudioCapture::startStream(std::uint64_t generation)
 {
     auto stream = std::make_shared<MonitorStream>(connectTimeout);
     std::uint64_t id = 0;
+    bool recovered = false;
     {
         std::lock_guard lock(m_lock);
         // A stop, or a newer start, came while connecting.
@@ -102,6 +129,8 @@ bool SystemAudioCapture::startStream(std::uint64_t generation)
         id = ++m_streamCount;
         m_streamId = id;
         m_restartAttempts = 0;
+        m_refusedAttempts = 0;
+        recovered = std::exchange(m_waitingForServer, false);
         m_lastBufferAt = Clock::now();
     }
     const AudioFormat format = stream->format();
@@ -113,6 +142,10 @@ bool SystemAudioCapture::startStream(std::uint64_t generation)
         .onDefaultOutputChanged = [this, id] { followDefaultOutput(id); },
     });
     Log::info(Log::audio(), "系统音频采集已启动");
+    if (recovered) {
+        Log::info(Log::audio(), "声音服务已恢复，继续采集");
+        reportStatus(Status::Capturing);
+    }
     return true;
 }
 
@@ -197,7 +230,7 @@ void SystemAudioCapture::followDefaultOutput(std::uint64_t stream)
         try {
             startStream(generation);
         } catch (...) {
-            scheduleRestart(errorDescription(std::current_exception()));
+            rebuildFailed(generation, std::current_exception());
         }
     });
 }
@@ -208,13 +241,13 @@ void SystemAudioCapture::scheduleRestart(const QString& reason)
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(m_lock);
-        if (!m_isStopping && m_restartAttempts < maxRestartAttempts) {
+        if (!m_isStopping && m_refusedAttempts < maxRefusedAttempts) {
             attempt = ++m_restartAttempts;
             generation = m_generation;
         }
     }
     if (attempt > 0) {
-        const double delay = std::min(attempt * 0.5, 3.0);
+        const double delay = rebuildDelay(attempt);
         Log::info(Log::audio(), "第 %ld 次尝试重建音频采集，%fs 后", long(attempt), delay);
         m_controlQueue->postAt(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                   std::chrono::duration<double>(delay)),
@@ -229,6 +262,7 @@ void SystemAudioCapture::scheduleRestart(const QString& reason)
             return;
         onFailure = m_onFailure;
     }
+    Log::error(Log::audio(), "音频采集重建多次失败，不再重试: %s", reason);
     if (onFailure)
         onFailure(std::make_exception_ptr(AudioCaptureError::restartsExhausted(reason)));
 }
@@ -243,8 +277,46 @@ void SystemAudioCapture::rebuild(std::uint64_t generation)
     try {
         startStream(generation);
     } catch (...) {
-        scheduleRestart(errorDescription(std::current_exception()));
+        rebuildFailed(generation, std::current_exception());
     }
+}
+
+void SystemAudioCapture::rebuildFailed(std::uint64_t generation, std::exception_ptr failure)
+{
+    const QString reason = errorDescription(failure);
+    const bool serverAway = isServerAway(failure);
+    bool outageBegins = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_isStopping || generation != m_generation)
+            return;
+        // Only a server that answers and still refuses can be given up on.
+        if (serverAway) {
+            m_refusedAttempts = 0;
+            outageBegins = !std::exchange(m_waitingForServer, true);
+        } else {
+            ++m_refusedAttempts;
+        }
+    }
+    if (outageBegins) {
+        Log::error(Log::audio(), "声音服务不可用，等它恢复: %s", reason);
+        reportStatus(Status::WaitingForSoundServer);
+    }
+    scheduleRestart(reason);
+}
+
+void SystemAudioCapture::reportStatus(Status status)
+{
+    std::lock_guard report(m_callbackLock);
+    StatusHandler onStatus;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_isStopping)
+            return;
+        onStatus = m_onStatus;
+    }
+    if (onStatus)
+        onStatus(status);
 }
 
 void SystemAudioCapture::startWatchdog()

@@ -17,9 +17,12 @@ class SerialQueue;
 // Records what the computer plays: the monitor of the default output, never a
 // microphone, at 48 kHz mono float through the sound server (PulseAudio or
 // PipeWire's pulse server). Buffers are converted to the wanted format and
-// handed over on the audio thread. A stream that breaks is rebuilt up to five
-// times in a row; a watchdog rebuilds a stream that went silent while its
-// output was not suspended. Follows the default output when it changes.
+// handed over on the audio thread. A stream that breaks is rebuilt at growing
+// delays (0.5 s doubling up to 4 s): for as long as the sound server stays
+// away, reporting that it waits for it, and five times in a row while the
+// server answers but refuses the stream. A watchdog rebuilds a stream that
+// went silent while its output was not suspended. Follows the default output
+// when it changes.
 class SystemAudioCapture : public AudioSource
 {
 public:
@@ -32,8 +35,9 @@ public:
                         FailureHandler onFailure) override;
     // Returns within about 2 s even when the server stopped answering.
     QCoro::Task<> stop() override;
+    void setStatusHandler(StatusHandler onStatus) override;
 
-    // Rebuilds scheduled since the last successful start or rebuild (0..5).
+    // Rebuilds scheduled since the last successful start or rebuild.
     int restartAttempts() const;
 
 private:
@@ -47,6 +51,8 @@ private:
     void followDefaultOutput(std::uint64_t stream);
     void scheduleRestart(const QString& reason);
     void rebuild(std::uint64_t generation);
+    void rebuildFailed(std::uint64_t generation, std::exception_ptr failure);
+    void reportStatus(Status status);
     void startWatchdog();
     void stopWatchdog();
     void watchdogTick(std::uint64_t watchdog, Clock::time_point due);
@@ -64,7 +70,12 @@ private:
     std::optional<AudioFormat> m_outputFormat;
     BufferHandler m_onBuffer;
     FailureHandler m_onFailure;
+    StatusHandler m_onStatus;
     int m_restartAttempts = 0;
+    // Failed rebuilds in a row against a server that answered.
+    int m_refusedAttempts = 0;
+    // Since the first failed rebuild of an outage, until a stream runs again.
+    bool m_waitingForServer = false;
     bool m_isStopping = false;
     bool m_monitorSuspended = false;
     Clock::time_point m_lastBufferAt = Clock::time_point::min();

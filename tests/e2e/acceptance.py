@@ -172,17 +172,37 @@ class Session(unittest.TestCase):
         session_start = self.start_session(app)
         played_before = harness.play(before)
         time.sleep(2.5)
+        listening = self.work / "listening.png"
+        harness.screenshot(listening)
         mark = len(app.log())
         harness.pulse("kill")
-        time.sleep(2.0)
-        harness.pulse("start")
-        resumed = app.arrivals[app.wait_for_log("系统音频采集已启动", 20, after=mark)]
-        self.assertLess(resumed - played_before[1], 12.0, "capture resumes within seconds of the restart")
+        killed = time.monotonic()
+        app.wait_for_log("声音服务不可用", 10, after=mark)
         time.sleep(1.0)
+        waiting = self.work / "waiting.png"
+        harness.screenshot(waiting)
+        # The header's green dot goes with "正在听": nothing is captured now.
+        self.assertGreater(green_pixels(listening, HEADER_BOX), 20, f"not listening on {listening}")
+        self.assertLess(green_pixels(waiting, HEADER_BOX), 5, f"still listening on {waiting}")
+        # A long outage: the server comes back after 15 s.
+        time.sleep(max(0.0, 15.0 - (time.monotonic() - killed)))
+        harness.pulse("start")
+        back = time.monotonic()
+        resumed = app.arrivals[app.wait_for_log("系统音频采集已启动", 20, after=mark)]
+        self.assertLess(resumed - back, 5.0, "capture resumes within seconds of the server's return")
+        app.wait_for_log("声音服务已恢复", 5, after=mark)
+        time.sleep(1.0)
+        recovered = self.work / "recovered.png"
+        harness.screenshot(recovered)
+        self.assertGreater(green_pixels(recovered, HEADER_BOX), 20, f"not listening on {recovered}")
         played_after = harness.play(after)
         time.sleep(3.0)
         self.assertIsNone(app.process.poll(), "the application is still running")
         self.assertEqual(app.terminate(), 0)
+        outage = app.log()[mark:]
+        self.assertEqual(len([line for line in outage if "声音服务不可用" in line]), 1, "\n".join(outage))
+        self.assertEqual(len([line for line in outage if "声音服务已恢复" in line]), 1, "\n".join(outage))
+        self.assertFalse([line for line in outage if "不再重试" in line], "\n".join(outage))
         lines = entries(transcript_of(self.home))
         self.assertLinesWithin(lines, played_before, session_start)
         self.assertLinesWithin(lines, played_after, session_start)
@@ -223,6 +243,8 @@ class Session(unittest.TestCase):
         self.assertLinesWithin(lines, played_resumed, session_start)
 
 PANEL_BOX = (250, 12, 780, 180)
+# The status dot and word at the header's left.
+HEADER_BOX = (250, 12, 120, 28)
 
 
 def panel_window():

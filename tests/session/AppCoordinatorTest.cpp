@@ -29,6 +29,7 @@ const QString cannotDownloadNotice =
 const QString unsupportedPairNotice =
     QStringLiteral("只显示原文：系统本机翻译不支持 en-Latn-US → tlh 这个语言对。");
 const QString restartsExhausted = QStringLiteral("系统音频采集多次重启失败：声音服务断开");
+const QString waiting = QStringLiteral("正在等待声音服务…");
 
 const QStringList engineCalls = {
     QStringLiteral("transcriber.prepare"),  QStringLiteral("translator.prepare"),
@@ -39,6 +40,12 @@ const QStringList engineCalls = {
 TranscriptEvent finalized(const char* text)
 {
     return TranscriptEvent::makeFinalized(QString::fromUtf8(text));
+}
+
+// Reports a capture status from a thread of its own, as the capture does.
+void reportFromCaptureThread(TestAudioSource& source, AudioSource::Status status)
+{
+    std::thread([&] { source.reportStatus(status); }).join();
 }
 
 // Reports a capture failure from a thread of its own, as the capture does.
@@ -73,6 +80,8 @@ private slots:
     void captureFailure_data();
     void captureFailure();
     void captureFailureWhileItsStartIsAwaited();
+    void captureWaitingForTheSoundServer_data();
+    void captureWaitingForTheSoundServer();
     void pauseAndResumeKeepTheSession();
     void resumeOvertakenByAnotherAction_data();
     void resumeOvertakenByAnotherAction();
@@ -325,6 +334,76 @@ void AppCoordinatorTest::captureFailureWhileItsStartIsAwaited()
     QCOMPARE(f->state(), "failed:" + restartsExhausted);
     QVERIFY(!f->store().isRunning());
     QVERIFY(capture->isStopped());
+}
+
+void AppCoordinatorTest::captureWaitingForTheSoundServer_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("trail");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("storeRunning");
+
+    const QString waitingState = "waiting:" + waiting;
+    QTest::newRow("capture resumes")
+        << false << "capturing" << QStringList{waitingState, "running"} << "" << true;
+    QTest::newRow("capture resumes, the fallback notice comes back")
+        << true << "capturing" << QStringList{waitingState, "running"} << cannotDownloadNotice
+        << true;
+    QTest::newRow("paused while waiting")
+        << false << "pause" << QStringList{waitingState, "paused"} << "" << false;
+    QTest::newRow("a resumed report after the pause changes nothing")
+        << false << "pause, then capturing" << QStringList{waitingState, "paused"} << "" << false;
+    QTest::newRow("stopped while waiting")
+        << false << "stop" << QStringList{waitingState, "idle"} << "" << false;
+    QTest::newRow("capture gives up while waiting")
+        << false << "failure" << QStringList{waitingState, "failed:" + restartsExhausted}
+        << "音频采集中断：" + restartsExhausted << false;
+}
+
+void AppCoordinatorTest::captureWaitingForTheSoundServer()
+{
+    QFETCH(bool, fallback);
+    QFETCH(QString, then);
+    if (fallback)
+        f->engines.nextTranslator()->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    f->startRunning();
+    auto capture = f->audioSource();
+    f->stateTrail.clear();
+
+    // A report while running changes nothing.
+    reportFromCaptureThread(*capture, AudioSource::Status::Capturing);
+    f->settle();
+    QCOMPARE(f->state(), QStringLiteral("running"));
+
+    reportFromCaptureThread(*capture, AudioSource::Status::WaitingForSoundServer);
+    f->settle();
+    QCOMPARE(f->state(), "waiting:" + waiting);
+    QCOMPARE(f->store().statusMessage(), waiting);
+    // Nothing is captured, so the panel must not say it is listening.
+    QVERIFY(!f->store().isRunning());
+    QVERIFY(!f->coordinator.isRunning());
+    QVERIFY(f->coordinator.isSessionActive());
+
+    if (then == "capturing") {
+        reportFromCaptureThread(*capture, AudioSource::Status::Capturing);
+    } else if (then == "pause") {
+        f->coordinator.toggle();
+    } else if (then == "pause, then capturing") {
+        // Sent before the pause, handled after it.
+        capture->reportStatus(AudioSource::Status::Capturing);
+        f->coordinator.pause();
+    } else if (then == "stop") {
+        f->stop();
+    } else if (then == "failure") {
+        reportFromCaptureThread(*capture, restartsExhausted);
+    }
+    f->settle();
+
+    QTEST(f->stateTrail, "trail");
+    QTEST(f->store().statusMessage(), "status");
+    QTEST(f->store().isRunning(), "storeRunning");
+    QCOMPARE(f->engines.audioSources.size(), 1);
 }
 
 void AppCoordinatorTest::pauseAndResumeKeepTheSession()

@@ -36,6 +36,8 @@ QString CoordinatorFixture::describe(const AppCoordinator::State& state)
         return QStringLiteral("preparing:") + state.message();
     case AppCoordinator::StateKind::Running:
         return QStringLiteral("running");
+    case AppCoordinator::StateKind::Waiting:
+        return QStringLiteral("waiting:") + state.message();
     case AppCoordinator::StateKind::Paused:
         return QStringLiteral("paused");
     case AppCoordinator::StateKind::Failed:
@@ -74,6 +76,10 @@ void CoordinatorFixture::enter(const QString& state)
         startRunning();
         if (state == QLatin1String("paused"))
             coordinator.pause();
+    } else if (state == QLatin1String("waiting")) {
+        startRunning();
+        audioSource()->reportStatus(AudioSource::Status::WaitingForSoundServer);
+        settle();
     } else if (state == QLatin1String("failed")) {
         access.granted = false;
         start();

@@ -30,8 +30,9 @@ public:
     // Starts a session that reaches running with the engines as queued.
     void startRunning();
     // Brings the coordinator from idle into "idle", "preparing" (held until
-    // transcriber()->prepareStep.succeed()), "running", "paused" or "failed"
-    // (audio access refused).
+    // transcriber()->prepareStep.succeed()), "running", "waiting" (its
+    // capture waits for the sound server), "paused" or "failed" (audio access
+    // refused).
     void enter(const QString& state);
 
     std::shared_ptr<TestTranscriber> transcriber() const { return engines.transcribers.last(); }

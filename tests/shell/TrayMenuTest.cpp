@@ -118,6 +118,13 @@ private slots:
         QCOMPARE(tray.currentIconName(), QStringLiteral("idle"));
         fixture->startRunning();
         QCOMPARE(tray.currentIconName(), QStringLiteral("active"));
+        // Nothing is captured while the capture waits for the sound server.
+        fixture->audioSource()->reportStatus(AudioSource::Status::WaitingForSoundServer);
+        fixture->settle();
+        QCOMPARE(tray.currentIconName(), QStringLiteral("idle"));
+        fixture->audioSource()->reportStatus(AudioSource::Status::Capturing);
+        fixture->settle();
+        QCOMPARE(tray.currentIconName(), QStringLiteral("active"));
         fixture->coordinator.pause();
         QCOMPARE(tray.currentIconName(), QStringLiteral("idle"));
         fixture->stop();
@@ -144,6 +151,9 @@ private slots:
                                    << "正在准备…" << true << false;
         QTest::newRow("running") << "running"
                                  << "正在听"
+                                 << "暂停 (Alt+Super+T)" << true << false;
+        QTest::newRow("waiting") << "waiting"
+                                 << "正在等待声音服务…"
                                  << "暂停 (Alt+Super+T)" << true << false;
         QTest::newRow("paused") << "paused"
                                 << "已暂停"

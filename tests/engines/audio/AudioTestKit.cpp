@@ -163,6 +163,16 @@ AudioSource::FailureHandler Recorder::failureHandler()
     };
 }
 
+AudioSource::StatusHandler Recorder::statusHandler()
+{
+    return [this](AudioSource::Status status) {
+        std::lock_guard lock(m_mutex);
+        m_statuses << (status == AudioSource::Status::WaitingForSoundServer
+                           ? QStringLiteral("waiting")
+                           : QStringLiteral("capturing"));
+    };
+}
+
 std::vector<float> Recorder::samples() const
 {
     std::lock_guard lock(m_mutex);
@@ -187,6 +197,12 @@ QStringList Recorder::failures() const
     return m_failures;
 }
 
+QStringList Recorder::statuses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statuses;
+}
+
 std::vector<AudioFormat> Recorder::formats() const
 {
     std::lock_guard lock(m_mutex);
@@ -206,6 +222,7 @@ void Recorder::clear()
     m_formats.clear();
     m_buffers = 0;
     m_failures.clear();
+    m_statuses.clear();
 }
 
 LogCapture::LogCapture()

@@ -73,11 +73,14 @@ class Recorder
 public:
     AudioSource::BufferHandler bufferHandler();
     AudioSource::FailureHandler failureHandler();
+    AudioSource::StatusHandler statusHandler();
 
     std::vector<float> samples() const;
     std::size_t sampleCount() const;
     int bufferCount() const;
     QStringList failures() const;
+    // «waiting» and «capturing», in the order reported.
+    QStringList statuses() const;
     std::vector<AudioFormat> formats() const;
     Clock::time_point lastBufferAt() const;
     void clear();
@@ -89,6 +92,7 @@ private:
     int m_buffers = 0;
     Clock::time_point m_lastBufferAt;
     QStringList m_failures;
+    QStringList m_statuses;
 };
 
 // Collects the lines written to standard error (where the log goes) with the

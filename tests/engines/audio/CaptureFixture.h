@@ -26,6 +26,7 @@ protected:
         m_log->clear();
         const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
         m_capture = std::make_shared<SystemAudioCapture>();
+        m_capture->setStatusHandler(m_recorder.statusHandler());
         AudioTestKit::await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
                                              m_recorder.failureHandler()));
     }

@@ -12,16 +12,56 @@ namespace {
 
 const QString attempt = QStringLiteral("尝试重建音频采集");
 const QString started = QStringLiteral("系统音频采集已启动");
+const QString serverAway = QStringLiteral("声音服务不可用，等它恢复: ");
+const QString recovered = QStringLiteral("声音服务已恢复，继续采集");
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// 0.5 s doubling up to 4 s, for the attempt numbered from 1.
+double delayOf(std::size_t attempt)
+{
+    return std::min(0.5 * double(1 << std::min<std::size_t>(attempt - 1, 3)), 4.0);
+}
+
+// Every attempt names its number and delay, and the next one follows after it.
+void verifyAttempts(const std::vector<LogCapture::Line>& attempts)
+{
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const double wanted = delayOf(i + 1);
+        QVERIFY2(attempts[i].text.contains(QStringLiteral("第 %1 次").arg(i + 1)),
+                 qPrintable(attempts[i].text));
+        QVERIFY2(attempts[i].text.contains(QString::asprintf("%fs 后", wanted)),
+                 qPrintable(attempts[i].text));
+        if (i + 1 == attempts.size())
+            break;
+        const double waited = secondsBetween(attempts[i].at, attempts[i + 1].at);
+        QVERIFY2(waited > wanted - 0.05 && waited < wanted + 0.3,
+                 qPrintable(QStringLiteral("attempt %1: %2 s").arg(i + 1).arg(waited)));
+    }
+}
+
+// Unloads the module that made the named sink.
+void unloadSink(const QString& name)
+{
+    const QString module =
+        pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
+            .split(QLatin1Char('\n'))
+            .filter(QStringLiteral("sink_name=") + name)
+            .value(0)
+            .section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(!module.isEmpty(), qPrintable(name));
+    pactl({QStringLiteral("unload-module"), module});
+}
+
 } // namespace
 
 // The capture rebuilds itself when the sound server goes away: at growing
-// delays, five times in a row at most, and never after stop().
+// delays, for as long as the server stays away, telling its owner that it
+// waits; five times in a row at most while the server answers but has
+// nothing to record; never after stop().
 class CaptureRebuildTest : public QObject, private CaptureFixture
 {
     Q_OBJECT
@@ -53,14 +93,7 @@ private slots:
 
         const auto attempts = m_log->lines(attempt);
         QVERIFY(attempts.size() >= 3);
-        for (std::size_t i = 0; i + 1 < attempts.size(); ++i) {
-            const double wanted = 0.5 * double(i + 1);
-            QVERIFY(attempts[i].text.contains(QStringLiteral("第 %1 次").arg(i + 1)));
-            QVERIFY(attempts[i].text.contains(QString::asprintf("%fs 后", wanted)));
-            const double waited = secondsBetween(attempts[i].at, attempts[i + 1].at);
-            QVERIFY2(waited > wanted - 0.05 && waited < wanted + 0.3,
-                     qPrintable(QString::number(waited)));
-        }
+        verifyAttempts(attempts);
 
         // The consumer did nothing, and audio flows again.
         play(m_sentence);
@@ -74,25 +107,60 @@ private slots:
             QStringLiteral("第 1 次尝试重建音频采集，0.500000s 后")));
     }
 
-    void reportsExhaustionOnceWhenTheServerStaysAway()
+    void waitsThroughALongOutage()
     {
         pulseDaemon(QStringLiteral("kill"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.failures().isEmpty(), 10000);
+        QTest::qWait(15000);
+        // The owner hears once that the capture waits, and of nothing else.
+        QCOMPARE(m_recorder.statuses(), QStringList{QStringLiteral("waiting")});
+        QVERIFY(m_recorder.failures().isEmpty());
+        const auto away = m_log->lines(serverAway);
+        QCOMPARE(away.size(), std::size_t(1));
+        QVERIFY2(away.front().text.endsWith(AudioCaptureError::audioAccessDenied().description()),
+                 qPrintable(away.front().text));
+        // 0.5 + 1 + 2 + 4 + 4 s: the sixth attempt is under way.
+        QVERIFY(m_log->lines(attempt).size() >= 6);
+        verifyAttempts(m_log->lines(attempt));
+
+        const auto back = Clock::now();
+        pulseDaemon(QStringLiteral("start"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(started).size(), std::size_t(1), 6000);
+        // The next attempt after the server's return takes it.
+        const double resumedAfter = secondsBetween(back, m_log->lines(started).front().at);
+        QVERIFY2(resumedAfter < 4.5, qPrintable(QString::number(resumedAfter)));
+        QTRY_COMPARE(m_recorder.statuses(),
+                     (QStringList{QStringLiteral("waiting"), QStringLiteral("capturing")}));
+        QCOMPARE(m_log->lines(recovered).size(), std::size_t(1));
+        QCOMPARE(m_log->lines(serverAway).size(), std::size_t(1));
+        QCOMPARE(m_capture->restartAttempts(), 0);
+
+        play(m_sentence);
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > 16000, 5000);
+        QVERIFY(m_recorder.failures().isEmpty());
+        QCOMPARE(m_recorder.statuses().size(), 2);
+    }
+
+    void givesUpOnAServerWithNothingToRecord()
+    {
+        unloadSink(QStringLiteral("speakers"));
+        unloadSink(QStringLiteral("headphones"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder.failures().isEmpty(), 15000);
         const auto attempts = m_log->lines(attempt);
         QCOMPARE(attempts.size(), std::size_t(5));
-        for (std::size_t i = 0; i + 1 < attempts.size(); ++i) {
-            const double waited = secondsBetween(attempts[i].at, attempts[i + 1].at);
-            QVERIFY2(waited > 0.5 * double(i + 1) - 0.05 && waited < 0.5 * double(i + 1) + 0.3,
-                     qPrintable(QString::number(waited)));
-        }
+        verifyAttempts(attempts);
         QTest::qWait(1000);
         QCOMPARE(m_recorder.failures(),
                  QStringList{AudioCaptureError::restartsExhausted(
-                                 AudioCaptureError::audioAccessDenied().description())
+                                 AudioCaptureError::noOutputDevice().description())
                                  .description()});
         QVERIFY(
             m_recorder.failures().front().startsWith(QStringLiteral("系统音频采集多次重启失败：")));
         QCOMPARE(m_log->lines(attempt).size(), std::size_t(5));
+        QCOMPARE(m_log->lines(QStringLiteral("音频采集重建多次失败，不再重试: ")).size(),
+                 std::size_t(1));
+        // The server was there all along.
+        QVERIFY(m_recorder.statuses().isEmpty());
+        QVERIFY(m_log->lines(serverAway).empty());
     }
 
     void stopDuringAPendingRebuildReportsNothing()
@@ -105,6 +173,7 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(m_log->lines(attempt).size(), std::size_t(1));
         QVERIFY(m_recorder.failures().isEmpty());
+        QVERIFY(m_recorder.statuses().isEmpty());
     }
 };
 

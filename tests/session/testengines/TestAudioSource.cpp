@@ -22,6 +22,11 @@ QCoro::Task<> TestAudioSource::stop()
     m_stopped = true;
 }
 
+void TestAudioSource::setStatusHandler(StatusHandler onStatus)
+{
+    m_onStatus = std::move(onStatus);
+}
+
 bool TestAudioSource::deliver(const PcmBuffer& buffer)
 {
     if (m_stopped || !m_onBuffer)
@@ -34,4 +39,10 @@ void TestAudioSource::reportFailure(std::exception_ptr error)
 {
     if (!m_stopped && m_onFailure)
         m_onFailure(std::move(error));
+}
+
+void TestAudioSource::reportStatus(Status status)
+{
+    if (!m_stopped && m_onStatus)
+        m_onStatus(status);
 }

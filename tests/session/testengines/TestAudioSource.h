@@ -8,7 +8,8 @@
 class CallLog;
 
 // An audio source whose start the test scripts (it can fail on demand) and
-// through which the test delivers buffers and reports capture failures.
+// through which the test delivers buffers and reports capture failures and
+// status changes.
 class TestAudioSource : public AudioSource
 {
 public:
@@ -17,6 +18,7 @@ public:
     QCoro::Task<> start(std::optional<AudioFormat> outputFormat, BufferHandler onBuffer,
                         FailureHandler onFailure) override;
     QCoro::Task<> stop() override;
+    void setStatusHandler(StatusHandler onStatus) override;
 
     ScriptedStep startStep;
     ScriptedStep stopStep;
@@ -28,12 +30,16 @@ public:
     bool deliver(const PcmBuffer& buffer);
     // As the capture would from any of its threads; ignored once stopped.
     void reportFailure(std::exception_ptr error);
+    // As the capture would when it loses or finds the sound server; ignored
+    // once stopped.
+    void reportStatus(Status status);
 
 private:
     CallLog& m_log;
     std::optional<AudioFormat> m_outputFormat;
     BufferHandler m_onBuffer;
     FailureHandler m_onFailure;
+    StatusHandler m_onStatus;
     bool m_started = false;
     bool m_stopped = false;
 };
