@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/engines/audio/AudioTestKit.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/audio/SystemAudioCapture.h"
 
@@ -26,12 +27,12 @@ protected:
         m_log->clear();
         const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
         m_capture = std::make_shared<SystemAudioCapture>();
-        AudioTestKit::await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
-                                             m_recorder.failureHandler()));
+        syncWait(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
+                                  m_recorder.failureHandler()));
     }
     void stopCapture()
     {
-        AudioTestKit::await(m_capture->stop());
+        syncWait(m_capture->stop());
         m_capture.reset();
         m_recorder.clear();
         AudioTestKit::restartPulseDaemon();
