@@ -4,14 +4,15 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 Worker::Worker(const QString& name, std::exception_ptr stoppedError)
     : m_stoppedError(stoppedError ? std::move(stoppedError)
                                   : std::make_exception_ptr(
                                         PlatformError(QStringLiteral("后台任务已停止。")))),
-      m_context(new QObject)
+      m_context(new QObject), m_dueTimer(new QTimer(m_context))
 {
+    m_dueTimer->setSingleShot(true);
+    m_dueTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_dueTimer, &QTimer::timeout, m_context, [this] { runDue(); });
     m_thread.setObjectName(name);
     m_context->moveToThread(&m_thread);
     m_thread.start();
@@ -29,17 +30,27 @@ void Worker::post(Job job)
 
 void Worker::postAt(Clock::time_point due, Job job)
 {
-    // The timer is set on the worker, whose event loop runs it; the caller's
+    // Kept on the worker, whose event loop runs the timer; the caller's
     // thread may have none.
     post([this, due, job = std::move(job)]() mutable {
-        const auto delay =
-            std::max(std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()),
-                     std::chrono::milliseconds(0));
-        QTimer::singleShot(delay, Qt::PreciseTimer, m_context, [this, job = std::move(job)] {
-            if (!m_stopping)
-                job();
-        });
+        m_due.emplace(due, std::move(job));
+        runDue();
     });
+}
+
+void Worker::runDue()
+{
+    while (!m_due.empty() && !m_stopping) {
+        const auto next = m_due.begin();
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->first - Clock::now());
+        if (wait.count() > 0) {
+            m_dueTimer->start(wait);
+            return;
+        }
+        Job job = std::move(next->second);
+        m_due.erase(next);
+        job();
+    }
 }
 
 void Worker::stop()
@@ -52,7 +63,8 @@ void Worker::stop()
             QObject* context = m_context;
             QMetaObject::invokeMethod(
                 context,
-                [context] {
+                [this, context] {
+                    m_due.clear(); // released on the worker
                     context->deleteLater();
                     QThread::currentThread()->quit();
                 },

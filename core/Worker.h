@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,9 +19,12 @@
 #include <utility>
 #include <variant>
 
+class QTimer;
+
 // One thread with its own event loop that runs jobs one at a time, in the
-// order they were handed over. Coroutines started by a job live on there too.
-// Made, stopped and destroyed on one thread; jobs may be posted from any.
+// order they were handed over; coroutines started by a job live on there too.
+// Jobs may be posted from any thread, calls awaited from any thread that runs
+// an event loop. Destroyed on any thread but its own.
 class Worker
 {
 public:
@@ -56,12 +60,16 @@ public:
 private:
     // dropped runs instead of job when the worker stops first.
     void dispatch(Job job, Job dropped);
+    // Worker thread: runs the jobs that are due and sets the timer for the next.
+    void runDue();
 
     const std::exception_ptr m_stoppedError;
     std::mutex m_lock; // orders posts against the stop
     std::atomic<bool> m_stopping{false};
     QThread m_thread;
-    QObject* m_context; // lives on the worker; deleted there when it stops
+    QObject* m_context;                          // lives on the worker; deleted there when it stops
+    QTimer* m_dueTimer;                          // the context's child
+    std::multimap<Clock::time_point, Job> m_due; // worker thread only
 };
 
 template <typename Work> QCoro::Task<std::invoke_result_t<Work>> Worker::run(Work work)
