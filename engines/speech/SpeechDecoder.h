@@ -50,7 +50,7 @@ private:
 
     EngineFactory m_factory;
     QStringList m_glossary;
-    std::unique_ptr<SpeechEngine> m_engine; // worker thread only, after prepare
+    std::unique_ptr<SpeechEngine> m_engine; // worker thread only while the worker runs
     std::shared_ptr<InputStream> m_input;
     std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
     bool m_endSeen = false;
