@@ -55,8 +55,6 @@ public:
     // thread (called on the worker itself, it does not wait). Idempotent.
     void stop();
 
-    std::exception_ptr stoppedError() const { return m_stoppedError; }
-
 private:
     // dropped runs instead of job when the worker stops first.
     void dispatch(Job job, Job dropped);
