@@ -2,7 +2,7 @@
 // against PocketSphinx decoding the same audio directly: CPU time, and the
 // time from the end of each utterance to its finalized event.
 
-#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
 
 #include "engines/speech/PocketSphinxEngine.h"

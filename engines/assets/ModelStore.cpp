@@ -1,10 +1,10 @@
 #include "engines/assets/ModelStore.h"
 
 #include "core/Log.h"
+#include "core/Worker.h"
 #include "engines/assets/ArchiveExtractor.h"
 #include "engines/assets/FileDownload.h"
 #include "engines/assets/ModelStoreError.h"
-#include "engines/assets/OffMainThread.h"
 #include "engines/assets/PackManifest.h"
 
 #include <QCryptographicHash>
@@ -171,8 +171,11 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
         co_await FileDownload::run(*m_network, file, partPath, std::move(onReceived));
         if (!file.sha256.isEmpty()) {
             QByteArray actual;
+            // Off the main thread, which stays responsive; one thread per
+            // file, so that installs under way do not queue behind each other.
+            Worker hashing(QStringLiteral("model-hash"));
             auto hash = [&] { actual = sha256Of(partPath); };
-            co_await runOffMainThread(std::move(hash));
+            co_await hashing.run(std::move(hash));
             if (actual != file.sha256) {
                 QFile::remove(partPath);
                 throw ModelStoreError::checksumMismatch(file.name);
@@ -192,9 +195,10 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
         if (pack.isArchive) {
             const QString archivePath =
                 partFolder + QLatin1Char('/') + partName(pack.files.first());
+            Worker unpacking(QStringLiteral("model-unpack"));
             auto unpack = [&] { ArchiveExtractor::extract(archivePath, staging, pack); };
             try {
-                co_await runOffMainThread(std::move(unpack));
+                co_await unpacking.run(std::move(unpack));
             } catch (const ModelStoreError& error) {
                 // A bad archive is fetched again next time, not unpacked again.
                 if (error.errorCase() != ModelStoreError::Case::WriteFailed)

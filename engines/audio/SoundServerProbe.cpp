@@ -1,10 +1,8 @@
 #include "engines/audio/SoundServerProbe.h"
 
+#include "core/Worker.h"
 #include "engines/audio/AudioCaptureError.h"
-#include "engines/audio/BackgroundCall.h"
 #include "engines/audio/PulseConnection.h"
-
-#include <thread>
 
 namespace SoundServerProbe {
 
@@ -31,9 +29,9 @@ SoundServerStatus check(std::chrono::milliseconds timeout)
 
 QCoro::Task<SoundServerStatus> checkAsync(std::chrono::milliseconds timeout)
 {
-    co_return co_await callInBackground(
-        [](std::function<void()> job) { std::thread(std::move(job)).detach(); },
-        [timeout] { return check(timeout); });
+    Worker probing(QStringLiteral("sound-probe"));
+    auto probe = [timeout] { return check(timeout); };
+    co_return co_await probing.run(std::move(probe));
 }
 
 } // namespace SoundServerProbe

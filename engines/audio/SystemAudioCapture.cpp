@@ -1,11 +1,10 @@
 #include "engines/audio/SystemAudioCapture.h"
 
 #include "core/Log.h"
+#include "core/Worker.h"
 #include "engines/audio/AudioCaptureError.h"
-#include "engines/audio/BackgroundCall.h"
 #include "engines/audio/MonitorStream.h"
 #include "engines/audio/PCMConverter.h"
-#include "engines/audio/SerialQueue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,7 +39,7 @@ bool isServerAway(const std::exception_ptr& failure)
 } // namespace
 
 SystemAudioCapture::SystemAudioCapture()
-    : m_controlQueue(std::make_unique<SerialQueue>("tolkara-capture"))
+    : m_controlQueue(std::make_unique<Worker>(QStringLiteral("tolkara-capture")))
 {}
 
 SystemAudioCapture::~SystemAudioCapture()
@@ -73,12 +72,12 @@ QCoro::Task<> SystemAudioCapture::start(std::optional<AudioFormat> outputFormat,
         m_lastBufferAt = Clock::now();
         generation = ++m_generation;
     }
-    co_await callInBackground(
-        [this](std::function<void()> job) { m_controlQueue->post(std::move(job)); },
-        [this, generation] {
-            if (startStream(generation))
-                startWatchdog();
-        });
+    // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
+    auto begin = [this, generation] {
+        if (startStream(generation))
+            startWatchdog();
+    };
+    co_await m_controlQueue->run(std::move(begin));
 }
 
 QCoro::Task<> SystemAudioCapture::stop()

@@ -12,7 +12,7 @@
 
 class MonitorStream;
 class PCMConverter;
-class SerialQueue;
+class Worker;
 
 // Records what the computer plays: the monitor of the default output, never a
 // microphone, at 48 kHz mono float through the sound server (PulseAudio or
@@ -60,7 +60,7 @@ private:
 
     mutable std::mutex m_lock;
     // Watchdog ticks, delayed rebuilds and stream teardown run here.
-    std::unique_ptr<SerialQueue> m_controlQueue;
+    std::unique_ptr<Worker> m_controlQueue;
     std::shared_ptr<MonitorStream> m_stream;
     // Number of m_stream, so that late reports of streams gone are ignored.
     std::uint64_t m_streamId = 0;

@@ -37,7 +37,9 @@ SpeechDecoder::~SpeechDecoder()
     m_cancelled = true;
     if (m_input)
         m_input->finish();
-    m_worker.post([this] { m_engine.reset(); });
+    m_worker.stop();
+    // The worker is gone; the engine ends here.
+    m_engine.reset();
 }
 
 AudioFormat SpeechDecoder::recognizerFormat()

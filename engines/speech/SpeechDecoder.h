@@ -3,8 +3,8 @@
 #include "core/AsyncStream.h"
 #include "core/AudioFormat.h"
 #include "core/PcmBuffer.h"
+#include "core/Worker.h"
 #include "engines/speech/SpeechEngine.h"
-#include "engines/speech/WorkerThread.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -50,10 +50,10 @@ private:
 
     EngineFactory m_factory;
     QStringList m_glossary;
-    std::unique_ptr<SpeechEngine> m_engine; // worker thread only, after prepare
+    std::unique_ptr<SpeechEngine> m_engine; // worker thread only while the worker runs
     std::shared_ptr<InputStream> m_input;
     std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
     bool m_endSeen = false;
     std::atomic<bool> m_cancelled{false};
-    WorkerThread m_worker;
+    Worker m_worker;
 };

@@ -6,7 +6,6 @@
 #include "engines/translation/LanguageTag.h"
 #include "engines/translation/TranslationRoute.h"
 #include "engines/translation/TranslationSession.h"
-#include "engines/translation/TranslationWorker.h"
 
 OnDeviceTranslator::OnDeviceTranslator(QString source, QString target)
     : OnDeviceTranslator(std::move(source), std::move(target), ModelStore::shared())
@@ -85,7 +84,7 @@ void OnDeviceTranslator::adopt(std::shared_ptr<TranslationSession> session,
     if (session) {
         // invalidate() came while this was being prepared: it must not live on.
         session->cancel();
-        std::rethrow_exception(TranslationWorker::cancelledError());
+        std::rethrow_exception(TranslationSession::cancelledError());
     }
 }
 

@@ -1,15 +1,28 @@
 #include "engines/translation/TranslationSession.h"
 
+#include "core/TolkaraError.h"
 #include "engines/assets/ModelStore.h"
 #include "engines/translation/ApertiumPipeline.h"
 #include "engines/translation/ChineseScriptConverter.h"
 #include "engines/translation/MarianModel.h"
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
 
 TranslationSession::TranslationSession(TranslationRoute route, ModelStore& store)
-    : m_route(std::move(route)), m_store(store)
-{}
+    : m_route(std::move(route)), m_store(store),
+      m_worker(QStringLiteral("translation"), cancelledError())
+{
+    // A write to a pipe whose reader died must fail with EPIPE on the worker
+    // instead of ending the process; children get the default disposition back.
+    m_worker.post([] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    });
+}
 
 TranslationSession::~TranslationSession()
 {
@@ -29,7 +42,7 @@ QCoro::Task<> TranslationSession::prepareTranslation()
     for (const QString& id : m_route.missingPacks(m_store))
         co_await m_store.install(id);
     if (m_cancelled)
-        std::rethrow_exception(TranslationWorker::cancelledError());
+        std::rethrow_exception(cancelledError());
 
     std::vector<QString> folders;
     for (const TranslationStep& step : m_route.steps()) {
@@ -44,7 +57,7 @@ QCoro::Task<> TranslationSession::prepareTranslation()
     std::function<void()> load = [this, folders] { loadEngines(folders); };
     co_await m_worker.run(std::move(load));
     if (m_cancelled)
-        std::rethrow_exception(TranslationWorker::cancelledError());
+        std::rethrow_exception(cancelledError());
 }
 
 void TranslationSession::loadEngines(const std::vector<QString>& folders)
@@ -83,6 +96,11 @@ QCoro::Task<QString> TranslationSession::translate(QString text)
     };
     co_await m_worker.run(std::move(work));
     co_return result;
+}
+
+std::exception_ptr TranslationSession::cancelledError()
+{
+    return std::make_exception_ptr(PlatformError(QStringLiteral("翻译已取消。")));
 }
 
 void TranslationSession::cancel()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/Worker.h"
 #include "engines/translation/TranslationRoute.h"
-#include "engines/translation/TranslationWorker.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,12 +38,15 @@ public:
     // the interrupted work to return. Idempotent.
     void cancel();
 
+    // The error of work that was cancelled before it could finish.
+    static std::exception_ptr cancelledError();
+
 private:
     void loadEngines(const std::vector<QString>& folders);
 
     const TranslationRoute m_route;
     ModelStore& m_store;
-    TranslationWorker m_worker;
+    Worker m_worker;
     std::mutex m_enginesLock; // guards m_engines and m_cancelled against cancel()
     std::vector<std::shared_ptr<TranslationEngine>> m_engines;
     bool m_cancelled = false;

@@ -2,6 +2,7 @@
 #include "core/PassthroughTranslator.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
+#include "tests/support/SyncWait.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -9,11 +10,6 @@
 #include <thread>
 
 namespace {
-
-template <typename T> T runSync(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 const QString suggestion =
     QStringLiteral("联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
@@ -104,10 +100,10 @@ private slots:
     void passthroughTranslatesNothing()
     {
         PassthroughTranslator translator;
-        runSync(translator.prepare());
-        QCOMPARE(runSync(translator.translate(QString(), {})), QString());
-        QCOMPARE(runSync(translator.translate(QStringLiteral("Hello."),
-                                              {QStringLiteral("a"), QStringLiteral("b")})),
+        syncWait(translator.prepare());
+        QCOMPARE(syncWait(translator.translate(QString(), {})), QString());
+        QCOMPARE(syncWait(translator.translate(QStringLiteral("Hello."),
+                                               {QStringLiteral("a"), QStringLiteral("b")})),
                  QString());
     }
 
@@ -120,7 +116,7 @@ private slots:
         QVERIFY(!stream.push(6));
         QCOMPARE(stream.droppedCount(), size_t(2));
         QList<int> seen;
-        while (auto value = runSync(stream.next()))
+        while (auto value = syncWait(stream.next()))
             seen << *value;
         QCOMPARE(seen, (QList<int>{3, 4, 5}));
     }
@@ -134,7 +130,7 @@ private slots:
             stream->finish();
         });
         int expected = 0;
-        while (auto value = runSync(stream->next()))
+        while (auto value = syncWait(stream->next()))
             QCOMPARE(*value, expected++);
         producer.join();
         QCOMPARE(expected, 1000);

@@ -2,8 +2,6 @@
 
 #include "core/AudioSource.h"
 
-#include <QCoroTask>
-
 #include <QString>
 #include <QStringList>
 
@@ -16,32 +14,6 @@
 namespace AudioTestKit {
 
 using Clock = std::chrono::steady_clock;
-
-// QCoro::waitFor() that also hands back what the task threw (waitFor alone
-// never returns then).
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<T> inner, std::exception_ptr& caught) -> QCoro::Task<T> {
-        try {
-            co_return co_await std::move(inner);
-        } catch (...) {
-            caught = std::current_exception();
-        }
-        if constexpr (!std::is_void_v<T>)
-            co_return T{};
-    };
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(guarded(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        T result = QCoro::waitFor(guarded(std::move(task), error));
-        if (error)
-            std::rethrow_exception(error);
-        return result;
-    }
-}
 
 // tests/support/pulse-daemon start|stop|kill|pause|resume.
 void pulseDaemon(const QString& command);

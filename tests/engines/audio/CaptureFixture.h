@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/engines/audio/AudioTestKit.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/audio/SystemAudioCapture.h"
 
@@ -27,12 +28,12 @@ protected:
         const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
         m_capture = std::make_shared<SystemAudioCapture>();
         m_capture->setStatusHandler(m_recorder.statusHandler());
-        AudioTestKit::await(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
-                                             m_recorder.failureHandler()));
+        syncWait(m_capture->start(recognizerFormat, m_recorder.bufferHandler(),
+                                  m_recorder.failureHandler()));
     }
     void stopCapture()
     {
-        AudioTestKit::await(m_capture->stop());
+        syncWait(m_capture->stop());
         m_capture.reset();
         m_recorder.clear();
         AudioTestKit::restartPulseDaemon();

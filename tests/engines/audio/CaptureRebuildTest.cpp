@@ -1,5 +1,6 @@
 #include "tests/engines/audio/AudioTestKit.h"
 #include "tests/engines/audio/CaptureFixture.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/audio/AudioCaptureError.h"
 
@@ -167,7 +168,7 @@ private slots:
     {
         pulseDaemon(QStringLiteral("kill"));
         QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(attempt).size(), std::size_t(1), 3000);
-        await(m_capture->stop());
+        syncWait(m_capture->stop());
         // The first rebuild was due 0.5 s after the break and would have
         // scheduled the second at once.
         QTest::qWait(1500);

@@ -1,4 +1,5 @@
 #include "tests/engines/audio/AudioTestKit.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/audio/AudioCaptureError.h"
 #include "engines/audio/SoundServerProbe.h"
@@ -47,12 +48,12 @@ private slots:
     {
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(
+        syncWait(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         play(m_sentence);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > m_reference.size(), 5000);
         QTest::qWait(300);
-        await(capture->stop());
+        syncWait(capture->stop());
 
         QCOMPARE(recorder.formats(), std::vector<AudioFormat>{recognizerFormat});
         QVERIFY(recorder.failures().isEmpty());
@@ -72,10 +73,10 @@ private slots:
         QFETCH(std::optional<AudioFormat>, wanted);
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(capture->start(wanted, recorder.bufferHandler(), recorder.failureHandler()));
+        syncWait(capture->start(wanted, recorder.bufferHandler(), recorder.failureHandler()));
         play(m_sentence);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > 48000, 5000);
-        await(capture->stop());
+        syncWait(capture->stop());
         QCOMPARE(recorder.formats(), std::vector<AudioFormat>{capturedFormat});
         // Fragments of about 20 ms (960 frames), not the server's default of seconds.
         const double framesPerBuffer = double(recorder.sampleCount()) / recorder.bufferCount();
@@ -88,7 +89,7 @@ private slots:
         m_log = std::make_unique<LogCapture>();
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(
+        syncWait(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         m_disturbed = true;
         pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")});
@@ -103,7 +104,7 @@ private slots:
         play(m_sentence, QStringLiteral("headphones"));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > before + m_reference.size(), 5000);
         QTest::qWait(300);
-        await(capture->stop());
+        syncWait(capture->stop());
 
         QVERIFY(recorder.failures().isEmpty());
         const std::vector<float> samples = recorder.samples();
@@ -116,7 +117,7 @@ private slots:
     {
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(capture->start(std::nullopt, recorder.bufferHandler(), recorder.failureHandler()));
+        syncWait(capture->start(std::nullopt, recorder.bufferHandler(), recorder.failureHandler()));
         const QString module =
             pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
                 .split(QLatin1Char('\n'))
@@ -136,7 +137,7 @@ private slots:
         // The rebuilt capture records the new default output.
         play(m_sentence, QStringLiteral("headphones"));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > m_reference.size() * 3, 5000);
-        await(capture->stop());
+        syncWait(capture->stop());
         QVERIFY(recorder.failures().isEmpty());
     }
 
@@ -144,10 +145,10 @@ private slots:
     {
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(capture->start(AudioFormat{0, 1, SampleType::Int16, true}, recorder.bufferHandler(),
-                             recorder.failureHandler()));
+        syncWait(capture->start(AudioFormat{0, 1, SampleType::Int16, true},
+                                recorder.bufferHandler(), recorder.failureHandler()));
         play(m_sentence);
-        await(capture->stop());
+        syncWait(capture->stop());
         QCOMPARE(recorder.bufferCount(), 0);
         const QStringList failures = recorder.failures();
         QVERIFY2(failures.size() > 10, qPrintable(QString::number(failures.size())));
@@ -159,12 +160,12 @@ private slots:
     {
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(
+        syncWait(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         QProcess player;
         player.start(QStringLiteral("paplay"), {m_sentence});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.bufferCount() > 0, 5000);
-        await(capture->stop());
+        syncWait(capture->stop());
         const int delivered = recorder.bufferCount();
         QVERIFY(player.waitForFinished(10000));
         QCOMPARE(recorder.bufferCount(), delivered);
@@ -183,7 +184,7 @@ private slots:
         QFETCH(bool, rebuilding);
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(
+        syncWait(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         QProcess player;
         player.start(QStringLiteral("paplay"), {m_sentence});
@@ -219,14 +220,14 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         try {
-            await(capture->start(recognizerFormat, recorder.bufferHandler(),
-                                 recorder.failureHandler()));
+            syncWait(capture->start(recognizerFormat, recorder.bufferHandler(),
+                                    recorder.failureHandler()));
             QFAIL("start succeeded");
         } catch (const AudioCaptureError& error) {
             QCOMPARE(error.errorCase(), AudioCaptureError::Case::AudioAccessDenied);
         }
         QVERIFY(timer.elapsed() < 3000);
-        await(capture->stop());
+        syncWait(capture->stop());
         QVERIFY(recorder.failures().isEmpty());
     }
 
@@ -234,20 +235,20 @@ private slots:
     {
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
-        await(
+        syncWait(
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         m_disturbed = true;
         pulseDaemon(QStringLiteral("pause"));
         QElapsedTimer timer;
         timer.start();
-        await(capture->stop());
+        syncWait(capture->stop());
         capture.reset();
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void probeDescribesTheServer()
     {
-        const SoundServerStatus status = await(SoundServerProbe::checkAsync());
+        const SoundServerStatus status = syncWait(SoundServerProbe::checkAsync());
         QVERIFY(status.isUsable());
         QCOMPARE(status.defaultOutput, QStringLiteral("speakers"));
         QCOMPARE(status.defaultMonitor, QStringLiteral("speakers.monitor"));

@@ -1,4 +1,4 @@
-#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/SyncWait.h"
 
 #include "core/RecognizerInput.h"
 #include "core/TolkaraError.h"

@@ -1,4 +1,4 @@
-#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
 #include "tests/support/StderrCapture.h"
 

@@ -1,6 +1,6 @@
 #include "tests/engines/assets/ArchiveFixture.h"
 #include "tests/engines/assets/LocalModelServer.h"
-#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/SyncWait.h"
 #include "tests/support/StderrCapture.h"
 
 #include "core/TranscriberError.h"

@@ -1,5 +1,5 @@
 #include "tests/engines/assets/LocalModelServer.h"
-#include "tests/engines/assets/SyncWait.h"
+#include "tests/support/SyncWait.h"
 #include "tests/engines/translation/MarianTestPack.h"
 #include "tests/support/StderrCapture.h"
 

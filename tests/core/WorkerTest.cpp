@@ -1,0 +1,218 @@
+#include "core/Worker.h"
+#include "core/TolkaraError.h"
+#include "tests/support/SyncWait.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Holds the worker in its current job until opened.
+class Gate
+{
+public:
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+} // namespace
+
+class WorkerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void deliversResultAndResumesOnCaller()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        QThread* ranOn = nullptr;
+        QThread* resumedOn = nullptr;
+        auto call = [&]() -> QCoro::Task<int> {
+            auto job = [&] {
+                ranOn = QThread::currentThread();
+                return 42;
+            };
+            const int value = co_await worker.run(std::move(job));
+            resumedOn = QThread::currentThread();
+            co_return value;
+        };
+        QCOMPARE(syncWait(call()), 42);
+        QVERIFY(ranOn != nullptr);
+        QVERIFY(ranOn != thread());
+        QCOMPARE(resumedOn, thread());
+        QCOMPARE(ranOn->objectName(), QStringLiteral("test-worker"));
+    }
+
+    void rethrowsOnCaller()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        QThread* caughtOn = nullptr;
+        QString caught;
+        auto call = [&]() -> QCoro::Task<> {
+            auto job = [] { throw PlatformError(QStringLiteral("坏了")); };
+            try {
+                co_await worker.run(std::move(job));
+            } catch (const PlatformError& error) {
+                caughtOn = QThread::currentThread();
+                caught = error.description();
+            }
+        };
+        syncWait(call());
+        QCOMPARE(caught, QStringLiteral("坏了"));
+        QCOMPARE(caughtOn, thread());
+        // The worker goes on after a call that threw.
+        auto next = [] { return 7; };
+        QCOMPARE(syncWait(worker.run(std::move(next))), 7);
+    }
+
+    void runsInOrderOnOneThread()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        std::vector<int> order; // written by the worker only
+        std::vector<QThread*> threads;
+        std::vector<QCoro::Task<>> calls;
+        for (int i = 0; i < 50; ++i) {
+            auto job = [&, i] {
+                order.push_back(i);
+                threads.push_back(QThread::currentThread());
+            };
+            if (i % 2)
+                worker.post(std::move(job));
+            else
+                calls.push_back(worker.run(std::move(job)));
+        }
+        for (QCoro::Task<>& call : calls)
+            syncWait(std::move(call));
+        auto last = [] {};
+        syncWait(worker.run(std::move(last)));
+        QCOMPARE(order.size(), 50u);
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(order[i], i);
+            QCOMPARE(threads[i], threads.front());
+        }
+    }
+
+    void postAtRunsAtDueTimeInOrder()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        std::vector<int> order;
+        const auto start = Worker::Clock::now();
+        Worker::Clock::time_point ranAt;
+        worker.postAt(start + 60ms, [&] {
+            order.push_back(2);
+            ranAt = Worker::Clock::now();
+        });
+        worker.postAt(start + 60ms, [&] { order.push_back(3); });
+        worker.postAt(start, [&] { order.push_back(1); });
+        QTRY_COMPARE(order.size(), 3u);
+        QCOMPARE(order, (std::vector<int>{1, 2, 3}));
+        QVERIFY(ranAt >= start + 60ms);
+    }
+
+    // A call the worker drops fails with the stopped error instead of hanging.
+    void callAfterStopFails_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("generic error") << false;
+        QTest::newRow("owner's error") << true;
+    }
+    void callAfterStopFails()
+    {
+        QFETCH(bool, custom);
+        const QString text = QStringLiteral("翻译已取消。");
+        Worker worker(QStringLiteral("test-worker"),
+                      custom ? std::make_exception_ptr(PlatformError(text)) : nullptr);
+        worker.stop();
+        worker.stop();
+        bool ran = false;
+        auto job = [&] { ran = true; };
+        try {
+            syncWait(worker.run(std::move(job)));
+            QFAIL("a call after the stop ran");
+        } catch (const PlatformError& error) {
+            if (custom)
+                QCOMPARE(error.description(), text);
+            else
+                QVERIFY(!error.description().isEmpty());
+        }
+        worker.post([&] { ran = true; });
+        QVERIFY(!ran);
+    }
+
+    // Destroying the worker lets the job under way finish and joins its thread;
+    // the queued call fails, the running one still delivers.
+    void destructionJoinsAndDropsQueued()
+    {
+        auto worker = std::make_unique<Worker>(QStringLiteral("test-worker"));
+        Gate entered;
+        Gate release;
+        std::atomic<bool> finished{false};
+        bool queuedRan = false;
+        bool delayedRan = false;
+        auto slow = [&] {
+            entered.open();
+            release.pass();
+            std::this_thread::sleep_for(50ms);
+            finished = true;
+            return 1;
+        };
+        auto queued = [&] { queuedRan = true; };
+        QCoro::Task<int> running = worker->run(std::move(slow));
+        QCoro::Task<> waiting = worker->run(std::move(queued));
+        worker->postAt(Worker::Clock::now() + 10ms, [&] { delayedRan = true; });
+        entered.pass();
+        release.open();
+        worker.reset();
+        QVERIFY(finished);
+        QCOMPARE(syncWait(std::move(running)), 1);
+        QVERIFY_THROWS_EXCEPTION(PlatformError, syncWait(std::move(waiting)));
+        QVERIFY(!queuedRan);
+        QTest::qWait(30);
+        QVERIFY(!delayedRan);
+    }
+
+    // What a job holds is released on the worker before its caller resumes.
+    void releasesJobOnWorker()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        struct Probe
+        {
+            QThread** releasedOn;
+            ~Probe() { *releasedOn = QThread::currentThread(); }
+        };
+        QThread* releasedOn = nullptr;
+        auto held = std::make_shared<Probe>(&releasedOn);
+        auto job = [held = std::move(held)] {};
+        syncWait(worker.run(std::move(job)));
+        QVERIFY(releasedOn != nullptr);
+        QVERIFY(releasedOn != thread());
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkerTest)
+#include "WorkerTest.moc"
