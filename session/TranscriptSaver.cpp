@@ -73,6 +73,7 @@ TranscriptFile& TranscriptSaver::fileOfThisSession()
     if (!m_file || (startedAt.isValid() && m_file->startedAt() != startedAt)) {
         m_file.emplace(startedAt.isValid() ? startedAt : QDateTime::currentDateTime());
         m_written.clear();
+        m_failureNotice.clear();
     }
     return *m_file;
 }
