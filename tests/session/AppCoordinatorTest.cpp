@@ -69,15 +69,18 @@ QString savedText()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Each atomic save puts a new file in place.
-quint64 savedFileIdentity()
+// Each atomic save puts a new file, written at a new moment, in place.
+QString savedFileIdentity()
 {
     const QStringList files = savedTranscripts();
     struct stat info = {};
     if (files.isEmpty() ||
         ::stat(QFile::encodeName(QDir(*SessionArchive::directory()).filePath(files[0])), &info))
-        return 0;
-    return info.st_ino;
+        return {};
+    return QStringLiteral("%1 %2.%3")
+        .arg(info.st_ino)
+        .arg(info.st_mtim.tv_sec)
+        .arg(info.st_mtim.tv_nsec);
 }
 
 // Comfortably more than the saver's longest delay, for a write that must come.
@@ -530,7 +533,7 @@ void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes()
              QStringList{SessionArchive::fileName(f->store().sessionStartedAt())});
 
     // Nothing changed, nothing written.
-    const quint64 written = savedFileIdentity();
+    const QString written = savedFileIdentity();
     QTest::qWait(int(TranscriptSaver::settledDelay.count()) + 300);
     QCOMPARE(savedFileIdentity(), written);
 
