@@ -119,6 +119,15 @@ QString unusedPath(const QString& folder, const QDateTime& startedAt)
     return candidate;
 }
 
+void removeUnfinishedWrites(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList unfinished =
+        dir.entryList({u".interview-*.md.??????"_qs}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : unfinished)
+        QFile::remove(dir.filePath(name));
+}
+
 bool writeAtomically(const QString& path, const QString& text, QString* error)
 {
     const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());

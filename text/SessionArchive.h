@@ -20,6 +20,9 @@ std::optional<QString> makeFolder(QString* error);
 // The first of "interview-…-HHmm.md", "…-2.md", "…-3.md", … in folder that no
 // file (nor dangling link) has taken.
 QString unusedPath(const QString& folder, const QDateTime& startedAt);
+// Removes what writeAtomically() left in folder when the process died in
+// the middle of a write.
+void removeUnfinishedWrites(const QString& folder);
 // Writes UTF-8 text atomically with mode 0600: every write and the flush to
 // the disk are checked before the new file replaces the target, so the
 // target ends up holding the old text or the complete new one, never less.

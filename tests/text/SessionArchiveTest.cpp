@@ -121,6 +121,10 @@ void SessionArchiveTest::otherSessionOfTheSameMinuteGetsTheNextName()
     QFile file(earlier);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier run") > 0);
     file.close();
+    // ...and so does a write that a crash cut short, which nobody will finish.
+    QFile unfinished(QDir(sessions()).filePath(u".interview-2026-03-05-1430.md.Xy12Ab"_qs));
+    QVERIFY(unfinished.open(QIODevice::WriteOnly) && unfinished.write("**[00:") > 0);
+    unfinished.close();
 
     TranscriptFile sessionA(startA), sessionB(startB), sessionC(startC);
     QString error;
@@ -134,6 +138,7 @@ void SessionArchiveTest::otherSessionOfTheSameMinuteGetsTheNextName()
     QCOMPARE(sessionA.path(), a);
     QCOMPARE(sessionC.path(), QDir(sessions()).filePath(u"interview-2026-03-05-1430-4.md"_qs));
     QCOMPARE(contents(earlier), QByteArray("earlier run"));
+    QVERIFY(!unfinished.exists());
     QCOMPARE(contents(a), QByteArray("A again"));
     QCOMPARE(contents(sessionB.path()), QByteArray("B"));
     QCOMPARE(contents(sessionC.path()), QByteArray("C"));
