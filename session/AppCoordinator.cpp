@@ -2,14 +2,13 @@
 
 #include "core/InvalidatableTranslator.h"
 #include "core/Log.h"
-#include "core/PassthroughTranslator.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
 #include "session/SilenceTicker.h"
 #include "session/TranscriptEventPump.h"
+#include "session/TranscriptSaver.h"
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
-#include "text/SessionArchive.h"
 
 #include <QCoreApplication>
 
@@ -34,18 +33,24 @@ QCoro::Task<Outcome> outcomeOf(QCoro::Task<> operation)
 }
 
 // A factory with no engine to give fails the way the engine would.
-QCoro::Task<> prepareRecognizer(std::shared_ptr<Transcriber> transcriber)
+QCoro::Task<> prepareEngine(std::shared_ptr<Transcriber> transcriber)
 {
     if (!transcriber)
         throw TranscriberError::notAvailableOnThisDevice();
     co_await transcriber->prepare();
 }
 
-QCoro::Task<> prepareTranslator(std::shared_ptr<Translator> translator)
+QCoro::Task<> prepareEngine(std::shared_ptr<Translator> translator)
 {
     if (!translator)
         throw TranslatorError::notPrepared();
     co_await translator->prepare();
+}
+
+void release(const std::shared_ptr<Translator>& translator)
+{
+    if (auto invalidatable = std::dynamic_pointer_cast<InvalidatableTranslator>(translator))
+        invalidatable->invalidate();
 }
 
 QCoro::Task<> stopCapture(std::shared_ptr<AudioSource> capture)
@@ -85,13 +90,14 @@ QString AppCoordinator::waitingForSoundServerMessage()
 }
 
 AppCoordinator::AppCoordinator(AppSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(&settings), m_store(new CaptionStore(this))
+    : QObject(parent), m_settings(&settings), m_store(new CaptionStore(this)),
+      m_transcript(new TranscriptSaver(*m_store, settings, this))
 {}
 
 AppCoordinator::~AppCoordinator()
 {
     // Waiting pumps wake up, find their session gone and end.
-    ++m_session;
+    m_session.reset();
     for (auto* task : {&m_eventTask, &m_tickTask, &m_translationTask})
         if (*task)
             (*task)->cancel();
@@ -164,93 +170,28 @@ QCoro::Task<> AppCoordinator::start()
 {
     if (isSessionActive())
         co_return;
-    QPointer<AppCoordinator> self(this);
-    const quint64 session = ++m_session;
+    const SessionToken token = newSession();
 
     // A failure on the resume path leaves the old session's recognizer and
     // pumps in place; they must not outlive it into the new one.
     if (hasSessionLeftovers()) {
         co_await teardown();
-        if (!isCurrent(self, session))
+        if (!isLive(token))
             co_return;
     }
-
     if (!hasAccess()) {
-        setState(State::failed(missingAudioAccessMessage()));
         if (m_onboarding)
             m_onboarding->show();
+        co_await fail(missingAudioAccessMessage(), std::nullopt);
         co_return;
     }
 
     beginSession();
-
-    auto transcriber = makeTranscriber();
-    const Outcome prepared = co_await outcomeOf(prepareRecognizer(transcriber));
-    if (!isCurrent(self, session)) {
-        if (transcriber)
-            co_await transcriber->finish();
+    if (!co_await prepareRecognizer(token) || !co_await prepareTranslator(token))
         co_return;
-    }
-    if (prepared.failure) {
-        const QString description = errorDescription(prepared.failure);
-        setState(State::failed(description));
-        m_store->setStatusMessage(description);
-        co_return;
-    }
-    m_transcriber = transcriber;
-    setState(State::preparing(preparingTranslatorMessage()));
-
-    auto translator = makeTranslator();
-    const Outcome translatorPrepared = co_await outcomeOf(prepareTranslator(translator));
-    if (!isCurrent(self, session)) {
-        if (auto invalidatable = std::dynamic_pointer_cast<InvalidatableTranslator>(translator))
-            invalidatable->invalidate();
-        co_return;
-    }
-    if (!translatorPrepared.failure) {
-        m_translator = translator;
-        m_usesRealTranslator = true;
-        m_store->clearStatusMessage();
-    } else {
-        m_translator = std::make_shared<PassthroughTranslator>();
-        m_usesRealTranslator = false;
-        m_store->setStatusMessage(fallbackNotice(translatorPrepared.failure));
-        Log::error(Log::translate(), "翻译引擎降级: %s",
-                   errorDescription(translatorPrepared.failure));
-    }
-
-    startTranslationPump();
-    startEventPump(transcriber);
-    startTicker();
-
-    const Outcome started = co_await outcomeOf(transcriber->start());
-    if (!isCurrent(self, session))
-        co_return;
-    if (started.failure) {
-        setState(State::failed(errorDescription(started.failure)));
-        co_await teardown();
-        co_return;
-    }
-
-    auto capture = makeAudioSource();
-    const Outcome captureStarted = co_await outcomeOf(
-        startCapture(capture, transcriber, captureFailureHandler(session, false)));
-    if (!isCurrent(self, session)) {
-        if (!captureStarted.failure)
-            co_await capture->stop();
-        co_return;
-    }
-    if (captureStarted.failure) {
-        const QString description = errorDescription(captureStarted.failure);
-        setState(State::failed(description));
-        m_store->setStatusMessage(description);
-        co_await teardown();
-        co_return;
-    }
-    m_capture = capture;
-    setState(State::running());
-    m_store->setRunning(true);
-    Log::info(Log::session(), "会话已开始");
+    startPumps(token);
+    if (co_await startListening(token))
+        enterRunning();
 }
 
 void AppCoordinator::pause()
@@ -268,41 +209,39 @@ QCoro::Task<> AppCoordinator::resume()
 {
     if (m_state.kind() != StateKind::Paused || !m_transcriber)
         co_return;
-    QPointer<AppCoordinator> self(this);
-    const quint64 session = m_session;
+    const SessionToken token = m_session;
 
     auto capture = makeAudioSource();
-    const Outcome captureStarted = co_await outcomeOf(
-        startCapture(capture, m_transcriber, captureFailureHandler(session, true)));
+    const Outcome started = co_await outcomeOf(
+        startCapture(capture, m_transcriber, captureFailureHandler(token, true)));
     // A stop, or another resume, may have come first.
-    if (!isCurrent(self, session) || m_state.kind() != StateKind::Paused || m_capture) {
-        if (!captureStarted.failure)
+    if (!isLive(token) || m_state.kind() != StateKind::Paused) {
+        if (!started.failure)
             co_await capture->stop();
         co_return;
     }
-    if (captureStarted.failure) {
-        setState(State::failed(errorDescription(captureStarted.failure)));
+    // A failed resume leaves the session in place for the next start() to release.
+    if (started.failure) {
+        setState(State::failed(errorDescription(started.failure)));
         co_return;
     }
     m_capture = capture;
-    setState(State::running());
-    m_store->setRunning(true);
+    enterRunning();
 }
 
 QCoro::Task<> AppCoordinator::stop()
 {
-    if (!isSessionActive() || m_endedSession == m_session)
+    if (!isSessionActive() || !isLive(m_session))
         co_return;
-    QPointer<AppCoordinator> self(this);
-    const quint64 session = m_session;
+    const SessionToken token = m_session;
     // A start() still awaiting an engine finds this and gives up.
-    m_endedSession = session;
+    m_session->ended = true;
 
     handOver(m_segmenter.flush(m_clock.elapsed()), m_sentenceQueue);
     m_store->setPendingSource(QString());
 
     co_await teardown();
-    if (!self || m_session != session)
+    if (!isCurrent(token))
         co_return;
 
     // The recognizer's last events, settled while it finished, may have left
@@ -313,11 +252,7 @@ QCoro::Task<> AppCoordinator::stop()
 
     setState(State::idle());
     m_store->setRunning(false);
-    if (m_settings->saveTranscripts() && m_store->lineCount() > 0) {
-        const QDateTime startedAt =
-            m_store->sessionStartedAt().isValid() ? m_store->sessionStartedAt() : m_clock.now();
-        SessionArchive::save(m_store->markdown(), startedAt);
-    }
+    m_transcript->save();
     Log::info(Log::session(), "会话已结束");
 }
 
@@ -333,7 +268,6 @@ QCoro::Task<> AppCoordinator::teardown()
     auto sentenceQueue = std::exchange(m_sentenceQueue, nullptr);
     auto translationTask = std::exchange(m_translationTask, std::nullopt);
     auto translator = std::exchange(m_translator, nullptr);
-    m_usesRealTranslator = false;
 
     if (capture)
         co_await capture->stop();
@@ -347,8 +281,18 @@ QCoro::Task<> AppCoordinator::teardown()
         sentenceQueue->finish();
     if (translationTask)
         translationTask->cancel();
-    if (auto invalidatable = std::dynamic_pointer_cast<InvalidatableTranslator>(translator))
-        invalidatable->invalidate();
+    release(translator);
+}
+
+bool AppCoordinator::saveTranscript()
+{
+    return m_transcript->save();
+}
+
+bool AppCoordinator::isLive(const SessionToken& token)
+{
+    const std::shared_ptr<Session> session = token.lock();
+    return session && !session->ended;
 }
 
 void AppCoordinator::setState(State state)
@@ -375,9 +319,11 @@ bool AppCoordinator::hasSessionLeftovers() const
            m_translationTask || m_sentenceQueue;
 }
 
-bool AppCoordinator::isCurrent(const QPointer<AppCoordinator>& self, quint64 session)
+AppCoordinator::SessionToken AppCoordinator::newSession()
 {
-    return self && self->m_session == session && self->m_endedSession != session;
+    // The previous session's token expires here.
+    m_session = std::make_shared<Session>();
+    return m_session;
 }
 
 void AppCoordinator::beginSession()
@@ -390,6 +336,93 @@ void AppCoordinator::beginSession()
     m_segmenter = Segmenter(sessionSegmenterConfiguration());
     if (m_panel)
         m_panel->show();
+}
+
+QCoro::Task<bool> AppCoordinator::prepareRecognizer(SessionToken token)
+{
+    auto transcriber = makeTranscriber();
+    const Outcome prepared = co_await outcomeOf(prepareEngine(transcriber));
+    if (!isLive(token)) {
+        if (transcriber)
+            co_await transcriber->finish();
+        co_return false;
+    }
+    // A recognizer that could not be prepared holds nothing to release.
+    if (prepared.failure) {
+        const QString description = errorDescription(prepared.failure);
+        co_await fail(description, description);
+        co_return false;
+    }
+    m_transcriber = std::move(transcriber);
+    setState(State::preparing(preparingTranslatorMessage()));
+    co_return true;
+}
+
+QCoro::Task<bool> AppCoordinator::prepareTranslator(SessionToken token)
+{
+    auto translator = makeTranslator();
+    const Outcome prepared = co_await outcomeOf(prepareEngine(translator));
+    if (!isLive(token)) {
+        release(translator);
+        co_return false;
+    }
+    if (prepared.failure) {
+        // The session goes on without a translator, showing source text only.
+        m_store->setStatusMessage(fallbackNotice(prepared.failure));
+        Log::error(Log::translate(), "翻译引擎降级: %s", errorDescription(prepared.failure));
+        co_return true;
+    }
+    m_translator = std::move(translator);
+    m_store->clearStatusMessage();
+    co_return true;
+}
+
+QCoro::Task<bool> AppCoordinator::startListening(SessionToken token)
+{
+    const std::shared_ptr<Transcriber> transcriber = m_transcriber;
+    const Outcome started = co_await outcomeOf(transcriber->start());
+    if (!isLive(token))
+        co_return false;
+    // The status line keeps what preparing left there, such as the fallback notice.
+    if (started.failure) {
+        co_await fail(errorDescription(started.failure), std::nullopt);
+        co_return false;
+    }
+
+    auto capture = makeAudioSource();
+    const Outcome captured =
+        co_await outcomeOf(startCapture(capture, transcriber, captureFailureHandler(token, false)));
+    if (!isLive(token)) {
+        if (!captured.failure)
+            co_await capture->stop();
+        co_return false;
+    }
+    if (captured.failure) {
+        const QString description = errorDescription(captured.failure);
+        co_await fail(description, description);
+        co_return false;
+    }
+    m_capture = std::move(capture);
+    co_return true;
+}
+
+void AppCoordinator::enterRunning()
+{
+    const bool resumed = m_state.kind() == StateKind::Paused;
+    setState(State::running());
+    m_store->setRunning(true);
+    if (!resumed)
+        Log::info(Log::session(), "会话已开始");
+}
+
+QCoro::Task<> AppCoordinator::fail(QString description, std::optional<QString> status)
+{
+    if (m_session)
+        m_session->ended = true;
+    setState(State::failed(std::move(description)));
+    if (status)
+        m_store->setStatusMessage(*status);
+    co_await teardown();
 }
 
 std::shared_ptr<Transcriber> AppCoordinator::makeTranscriber() const
@@ -425,41 +458,30 @@ QString AppCoordinator::fallbackNotice(const std::exception_ptr& failure) const
     return notice;
 }
 
-void AppCoordinator::startTranslationPump()
+void AppCoordinator::startPumps(const SessionToken& token)
 {
-    m_sentenceQueue = std::make_shared<SentenceQueue>();
-    QPointer<AppCoordinator> self(this);
-    const quint64 session = m_session;
-    m_translationTask = TranslationPump::start(
-        m_sentenceQueue, m_usesRealTranslator ? m_translator : nullptr,
-        [self, session]() -> CaptionStore* {
-            return self && self->m_session == session ? self->m_store : nullptr;
-        });
-}
-
-void AppCoordinator::startEventPump(const std::shared_ptr<Transcriber>& transcriber)
-{
-    QPointer<AppCoordinator> self(this);
+    // The pumps refer to the coordinator only while their token has not
+    // expired, which it does before the coordinator goes.
+    m_transcript->setTranslationsExpected(bool(m_translator));
+    if (m_translator) {
+        m_sentenceQueue = std::make_shared<SentenceQueue>();
+        m_translationTask =
+            TranslationPump::start(m_sentenceQueue, m_translator, [this, token]() -> CaptionStore* {
+                return isCurrent(token) ? m_store : nullptr;
+            });
+    }
     m_eventTask = TranscriptEventPump::start(
-        transcriber->events(),
-        [self, session = m_session, queue = m_sentenceQueue](const TranscriptEvent& event) {
-            return self && self->handleEvent(session, event, queue);
+        m_transcriber->events(),
+        [this, token, queue = m_sentenceQueue](const TranscriptEvent& event) {
+            return isCurrent(token) && handleEvent(event, queue);
         });
+    m_tickTask = SilenceTicker::start(
+        [this, token, queue = m_sentenceQueue] { return isCurrent(token) && handleTick(queue); });
 }
 
-void AppCoordinator::startTicker()
-{
-    QPointer<AppCoordinator> self(this);
-    m_tickTask = SilenceTicker::start([self, session = m_session, queue = m_sentenceQueue] {
-        return self && self->handleTick(session, queue);
-    });
-}
-
-bool AppCoordinator::handleEvent(quint64 session, const TranscriptEvent& event,
+bool AppCoordinator::handleEvent(const TranscriptEvent& event,
                                  const std::shared_ptr<SentenceQueue>& queue)
 {
-    if (m_session != session)
-        return false;
     if (event.kind == TranscriptEvent::Kind::Failed) {
         // The recognizer decides whether more events follow; the session goes on.
         m_store->setStatusMessage(QStringLiteral("识别中断：") + event.text);
@@ -471,10 +493,8 @@ bool AppCoordinator::handleEvent(quint64 session, const TranscriptEvent& event,
     return true;
 }
 
-bool AppCoordinator::handleTick(quint64 session, const std::shared_ptr<SentenceQueue>& queue)
+bool AppCoordinator::handleTick(const std::shared_ptr<SentenceQueue>& queue)
 {
-    if (m_session != session)
-        return false;
     const double now = m_clock.elapsed();
     if (!m_segmenter.isSilent(now))
         return true;
@@ -517,39 +537,34 @@ QCoro::Task<> AppCoordinator::startCapture(std::shared_ptr<AudioSource> capture,
     co_await capture->start(format, std::move(onBuffer), std::move(onFailure));
 }
 
-AudioSource::FailureHandler AppCoordinator::captureFailureHandler(quint64 session, bool resumed)
+AudioSource::FailureHandler AppCoordinator::captureFailureHandler(const SessionToken& token,
+                                                                  bool resumed)
 {
     // Any thread, maybe under the capture's lock: only hand the error over to
     // the main thread, where the coordinator may be gone by then.
-    QPointer<AppCoordinator> self(this);
-    return [self, session, resumed](std::exception_ptr error) {
+    return [this, token, resumed](std::exception_ptr error) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, session, resumed, error] {
-                if (self)
-                    self->handleCaptureFailure(session, errorDescription(error), resumed);
+            [this, token, resumed, error] {
+                if (isCurrent(token))
+                    handleCaptureFailure(token, errorDescription(error), resumed);
             },
             Qt::QueuedConnection);
     };
 }
 
-QCoro::Task<> AppCoordinator::handleCaptureFailure(quint64 session, QString description,
+QCoro::Task<> AppCoordinator::handleCaptureFailure(SessionToken token, QString description,
                                                    bool resumed)
 {
     // A failure reported by the capture of a stopped or replaced session
-    // changes nothing.
-    if (!isCurrent(QPointer<AppCoordinator>(this), session))
+    // changes nothing; later reports of the same breakdown find it ended.
+    if (!isLive(token))
         co_return;
     if (resumed) {
         setState(State::failed(description));
         co_return;
     }
-    m_store->setStatusMessage(QStringLiteral("音频采集中断：") + description);
-    setState(State::failed(description));
-    // A start() still awaiting this capture must not go on to running; later
-    // reports of the same breakdown would find nothing left to release.
-    m_endedSession = session;
-    co_await teardown();
+    co_await fail(description, QStringLiteral("音频采集中断：") + description);
 }
 
 AudioSource::StatusHandler

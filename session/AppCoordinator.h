@@ -11,11 +11,12 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+class TranscriptSaver;
 
 // The session spine: owns the caption store for the life of the process and
 // runs one listening session at a time (prepare the engines, capture, pause,
@@ -128,30 +129,50 @@ public:
     // pump, ticker, sentence queue, translation pump, translator); touches
     // neither the state nor the store. Awaited at quit.
     QCoro::Task<> teardown();
+    // Writes the transcript now when saveTranscripts is on and there is a
+    // line (at quit); false, shown on the status line, when that failed.
+    bool saveTranscript();
 
 signals:
     void stateChanged();
 
 private:
+    // Names one session from its start() until the next start(). Everything
+    // the session launches holds it weakly: once it has expired, a later
+    // session or the coordinator's end has come. stop() and a breakdown mark
+    // it ended, so that steps of start() and resume() still awaited give up,
+    // while the pumps go on until teardown cancels them.
+    struct Session
+    {
+        bool ended = false;
+    };
+    using SessionToken = std::weak_ptr<Session>;
+    // The token's session is the coordinator's latest one.
+    static bool isCurrent(const SessionToken& token) { return !token.expired(); }
+    // ...and it has not ended either.
+    static bool isLive(const SessionToken& token);
+
     void setState(State state);
     bool hasAccess() const;
     bool hasSessionLeftovers() const;
-    // True when the session that `session` names is still the one being set
-    // up or run: no stop(), no capture breakdown and no later start() came in
-    // between.
-    static bool isCurrent(const QPointer<AppCoordinator>& self, quint64 session);
+    SessionToken newSession();
     void beginSession();
+    QCoro::Task<bool> prepareRecognizer(SessionToken token);
+    QCoro::Task<bool> prepareTranslator(SessionToken token);
+    QCoro::Task<bool> startListening(SessionToken token);
+    void enterRunning();
+    // The one way a session fails: it ends, the state says why, the status
+    // line shows status (when given) and teardown releases what was made.
+    QCoro::Task<> fail(QString description, std::optional<QString> status);
+
     std::shared_ptr<Transcriber> makeTranscriber() const;
     std::shared_ptr<Translator> makeTranslator() const;
     std::shared_ptr<AudioSource> makeAudioSource();
     QString fallbackNotice(const std::exception_ptr& failure) const;
 
-    void startTranslationPump();
-    void startEventPump(const std::shared_ptr<Transcriber>& transcriber);
-    void startTicker();
-    bool handleEvent(quint64 session, const TranscriptEvent& event,
-                     const std::shared_ptr<SentenceQueue>& queue);
-    bool handleTick(quint64 session, const std::shared_ptr<SentenceQueue>& queue);
+    void startPumps(const SessionToken& token);
+    bool handleEvent(const TranscriptEvent& event, const std::shared_ptr<SentenceQueue>& queue);
+    bool handleTick(const std::shared_ptr<SentenceQueue>& queue);
     void handOver(const QList<Sentence>& sentences, const std::shared_ptr<SentenceQueue>& queue);
     void updatePendingSource();
 
@@ -159,13 +180,14 @@ private:
     static QCoro::Task<> startCapture(std::shared_ptr<AudioSource> capture,
                                       std::shared_ptr<Transcriber> transcriber,
                                       AudioSource::FailureHandler onFailure);
-    AudioSource::FailureHandler captureFailureHandler(quint64 session, bool resumed);
-    QCoro::Task<> handleCaptureFailure(quint64 session, QString description, bool resumed);
+    AudioSource::FailureHandler captureFailureHandler(const SessionToken& token, bool resumed);
+    QCoro::Task<> handleCaptureFailure(SessionToken token, QString description, bool resumed);
     AudioSource::StatusHandler captureStatusHandler(const std::shared_ptr<AudioSource>& capture);
     void handleCaptureStatus(const std::weak_ptr<AudioSource>& source, AudioSource::Status status);
 
     AppSettings* m_settings;
     CaptionStore* m_store;
+    TranscriptSaver* m_transcript;
     SessionEngineFactory m_engines;
     PanelPresenter* m_panel = nullptr;
     OnboardingPresenter* m_onboarding = nullptr;
@@ -175,19 +197,14 @@ private:
     State m_state = State::idle();
     // The status message that the waiting notice replaced, put back after it.
     QString m_statusBeforeWaiting;
+    std::shared_ptr<Session> m_session;
     std::shared_ptr<AudioSource> m_capture;
     std::shared_ptr<Transcriber> m_transcriber;
+    // Absent when the session shows source text only.
     std::shared_ptr<Translator> m_translator;
-    bool m_usesRealTranslator = false;
     Segmenter m_segmenter;
     std::optional<TaskHandle> m_eventTask;
     std::optional<TaskHandle> m_tickTask;
     std::optional<TaskHandle> m_translationTask;
     std::shared_ptr<SentenceQueue> m_sentenceQueue;
-
-    // Every start() takes a new session number; stop() and a capture
-    // breakdown mark the number they end. Pumps and engine callbacks carry
-    // their number and do nothing once a later session has begun.
-    quint64 m_session = 0;
-    quint64 m_endedSession = 0;
 };

@@ -15,8 +15,6 @@ QCoro::Task<> run(std::shared_ptr<SentenceQueue> queue, std::shared_ptr<Translat
         const std::optional<Sentence> sentence = co_await queue->next();
         if (!sentence || task.isCancelled())
             break;
-        if (!translator)
-            continue;
         QPointer<CaptionStore> store = lookup();
         if (!store)
             continue;

@@ -23,9 +23,8 @@ inline constexpr int contextLines = 3;
 // sentence (its session is gone).
 using StoreLookup = std::function<CaptionStore*()>;
 
-// translator null: sentences are taken and skipped, never translated nor
-// marked. Ends when the queue ends or the task is cancelled; a translation in
-// flight at cancellation still lands on its line, queued ones are left.
+// Ends when the queue ends or the task is cancelled; a translation in flight
+// at cancellation still lands on its line, queued ones are left.
 TaskHandle start(std::shared_ptr<SentenceQueue> queue, std::shared_ptr<Translator> translator,
                  StoreLookup store);
 

@@ -5,9 +5,7 @@
 #include "core/SessionPresenters.h"
 #include "session/AppCoordinator.h"
 #include "shell/HotKeyCenter.h"
-#include "text/AppSettings.h"
 #include "text/CaptionStore.h"
-#include "text/SessionArchive.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -36,8 +34,8 @@ void TolkaraApp::launch(const QStringList& arguments)
                                             [this] { panel.togglePanel(); });
 
     const bool hasAccess = audioAccess.hasAudioAccess();
-    Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s",
-              QCoreApplication::applicationFilePath(), hasAccess);
+    Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s", QCoreApplication::applicationFilePath(),
+              hasAccess);
 
     if (hasAutostartArgument(arguments)) {
         Log::info(Log::ui(), "--autostart：自动开始会话");
@@ -101,15 +99,5 @@ void TolkaraApp::willTerminate()
         return;
     m_terminated = true;
     HotKeyCenter::shared().unregisterAll();
-    saveTranscriptIfEnabled();
-}
-
-void TolkaraApp::saveTranscriptIfEnabled()
-{
-    CaptionStore& store = *coordinator.store();
-    if (!coordinator.settings()->saveTranscripts() || store.lineCount() == 0)
-        return;
-    const QDateTime startedAt = store.sessionStartedAt().isValid() ? store.sessionStartedAt()
-                                                                   : QDateTime::currentDateTime();
-    SessionArchive::save(store.markdown(), startedAt);
+    coordinator.saveTranscript();
 }

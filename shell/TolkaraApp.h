@@ -47,7 +47,6 @@ public:
 private:
     QCoro::Task<> quitAfterStopping();
     QCoro::Task<> promptLater();
-    void saveTranscriptIfEnabled();
 
     AppCoordinator& coordinator;
     PanelControl& panel;

@@ -1,25 +1,32 @@
 #include "text/SessionArchive.h"
 
-#include "core/Log.h"
-
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace SessionArchive {
 
 namespace {
 
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+QString describeErrno(const QString& path, int error)
+{
+    // The one failure a user can act on gets words of its own.
+    if (error == ENOSPC || error == EDQUOT)
+        return path + u": "_qs + QCoreApplication::translate("SessionArchive", "磁盘空间不足");
+    return path + u": "_qs + qt_error_string(error);
+}
 
 // Creates every missing folder of path with mode 0700.
-bool makePrivateFolder(const QString& path, QString* error)
+bool makePrivateFolders(const QString& path, QString* error)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     qsizetype end = 0;
@@ -33,7 +40,7 @@ bool makePrivateFolder(const QString& path, QString* error)
             continue;
         const QByteArray native = QFile::encodeName(prefix);
         if (info.exists() || ::mkdir(native.constData(), 0700) != 0) {
-            *error = prefix + u": "_qs + qt_error_string(info.exists() ? ENOTDIR : errno);
+            *error = describeErrno(prefix, info.exists() ? ENOTDIR : errno);
             return false;
         }
         // mkdir's mode passes through the umask; make sure it ends up private.
@@ -42,29 +49,33 @@ bool makePrivateFolder(const QString& path, QString* error)
     return true;
 }
 
-// Where each session of this run was saved, so that saving it again replaces
-// its own file and no other session's.
-QHash<QString, QString>& savedPaths()
+bool writeAll(int fd, const QByteArray& bytes)
 {
-    static QHash<QString, QString> paths;
-    return paths;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
-QString sessionKey(const QString& folder, const QDateTime& startedAt)
+// Makes a finished rename survive a power loss; the file is complete either way.
+void syncFolderOf(const QByteArray& path)
 {
-    return folder + u'\n' + QString::number(startedAt.toMSecsSinceEpoch());
-}
-
-QString pathFor(const QString& folder, const QDateTime& startedAt)
-{
-    const QString own = savedPaths().value(sessionKey(folder, startedAt));
-    if (!own.isEmpty())
-        return own;
-    const QString base = QDir(folder).filePath(fileName(startedAt).chopped(3));
-    QString candidate = base + u".md"_qs;
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = base + u'-' + QString::number(n) + u".md"_qs;
-    return candidate;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.first(slash) : QByteArray("/");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -82,38 +93,71 @@ QString fileName(const QDateTime& startedAt)
     return u"interview-"_qs + startedAt.toLocalTime().toString(u"yyyy-MM-dd-HHmm"_qs) + u".md"_qs;
 }
 
-std::optional<QString> save(const QString& markdown, const QDateTime& startedAt)
+std::optional<QString> makeFolder(QString* error)
 {
     const std::optional<QString> folder = directory();
-    if (!folder)
-        return std::nullopt;
-    QString error;
-    if (!makePrivateFolder(*folder, &error)) {
-        Log::error(Log::session(), "保存会话记录失败: %s", error);
+    if (!folder) {
+        *error = QCoreApplication::translate("SessionArchive", "找不到保存会话记录的文件夹");
         return std::nullopt;
     }
-    const QString path = pathFor(*folder, startedAt);
-    if (!writeAtomically(path, markdown, &error)) {
-        Log::error(Log::session(), "保存会话记录失败: %s", error);
+    if (!makePrivateFolders(*folder, error))
         return std::nullopt;
-    }
-    savedPaths().insert(sessionKey(*folder, startedAt), path);
-    Log::info(Log::session(), "会话记录已保存");
-    return path;
+    // A folder made by someone else, or by an older version, may be readable by others.
+    const QByteArray native = QFile::encodeName(*folder);
+    struct stat info = {};
+    if (::stat(native.constData(), &info) == 0 && (info.st_mode & 077) != 0)
+        ::chmod(native.constData(), 0700);
+    return folder;
+}
+
+QString unusedPath(const QString& folder, const QDateTime& startedAt)
+{
+    const QString base = QDir(folder).filePath(fileName(startedAt).chopped(3));
+    QString candidate = base + u".md"_qs;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + u'-' + QString::number(n) + u".md"_qs;
+    return candidate;
+}
+
+void removeUnfinishedWrites(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList unfinished =
+        dir.entryList({u".interview-*.md.??????"_qs}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : unfinished)
+        QFile::remove(dir.filePath(name));
 }
 
 bool writeAtomically(const QString& path, const QString& text, QString* error)
 {
-    QSaveFile file(path);
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const qsizetype slash = target.lastIndexOf('/');
+    // Hidden, in the target's folder, so that the rename stays on one filesystem.
+    QByteArray temporary = target.first(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
     const QByteArray bytes = text.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(privateFile) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
+
+    // mkstemp makes the file with mode 0600.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = describeErrno(path, errno);
+        return false;
     }
-    return written;
+    int failure = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        if (error)
+            *error = describeErrno(path, failure);
+        return false;
+    }
+    syncFolderOf(target);
+    return true;
 }
 
 } // namespace SessionArchive

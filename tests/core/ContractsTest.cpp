@@ -1,5 +1,4 @@
 #include "core/AsyncStream.h"
-#include "core/PassthroughTranslator.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
 #include "tests/support/SyncWait.h"
@@ -95,16 +94,6 @@ private slots:
         QCOMPARE(errorDescription(
                      std::make_exception_ptr(PlatformError(QStringLiteral("声音服务断开")))),
                  QStringLiteral("声音服务断开"));
-    }
-
-    void passthroughTranslatesNothing()
-    {
-        PassthroughTranslator translator;
-        syncWait(translator.prepare());
-        QCOMPARE(syncWait(translator.translate(QString(), {})), QString());
-        QCOMPARE(syncWait(translator.translate(QStringLiteral("Hello."),
-                                               {QStringLiteral("a"), QStringLiteral("b")})),
-                 QString());
     }
 
     void boundedStreamKeepsTheNewest()

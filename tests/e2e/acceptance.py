@@ -242,6 +242,39 @@ class Session(unittest.TestCase):
         self.assertLinesWithin(lines, played_paused, session_start, present=False)
         self.assertLinesWithin(lines, played_resumed, session_start)
 
+    def test_killed_mid_interview_keeps_what_was_said(self):
+        self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
+        said = self.interview("said", ["Tell me about yourself.", "Why do you want to work here?",
+                                       "What is your greatest strength?"])
+        cut = self.interview("cut", ["We value people who communicate clearly.",
+                                     "Can you describe a difficult problem you solved?"])
+        app = self.launch("--autostart")
+        session_start = self.start_session(app)
+        played = harness.play(said)
+        # A few seconds for the last sentence to end, be translated and be written.
+        time.sleep(5.0)
+        speaking = subprocess.Popen(["paplay", str(cut)])
+        try:
+            time.sleep(2.0)
+            self.assertIsNone(app.process.poll(), "the session is still running")
+            app.kill()  # SIGKILL: no stop, no quit, nothing saved on the way out
+        finally:
+            speaking.kill()
+            speaking.wait(10)
+        self.assertEqual(app.process.returncode, -9)
+
+        markdown = transcript_of(self.home)
+        self.assertRegex(markdown, HEADER)
+        lines = entries(markdown)
+        self.assertLinesWithin(lines, played, session_start)
+        end = played[1] - session_start + 1.0
+        said = [(source, translation) for seconds, source, translation in lines if seconds <= end]
+        self.assertGreaterEqual(len(said), 2, markdown)
+        self.assertTrue(found_words(" ".join(source for source, _ in said), KEY_WORDS), markdown)
+        # Written once translated, well before the kill.
+        translated = [translation for _, translation in said if translation]
+        self.assertGreaterEqual(len(translated), len(said) - 1, markdown)
+
 PANEL_BOX = (250, 12, 780, 180)
 # The status dot and word at the header's left.
 HEADER_BOX = (250, 12, 120, 28)

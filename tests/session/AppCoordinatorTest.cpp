@@ -3,14 +3,21 @@
 #include "core/TolkaraError.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
+#include "session/TranscriptSaver.h"
+#include "tests/support/SmallTmpfs.h"
+#include "tests/support/StderrCapture.h"
 #include "text/SessionArchive.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <thread>
@@ -61,6 +68,31 @@ QStringList savedTranscripts()
     return QDir(*SessionArchive::directory()).entryList({QStringLiteral("*.md")}, QDir::Files);
 }
 
+// The text of the one transcript file, empty while there is none.
+QString savedText()
+{
+    const QStringList files = savedTranscripts();
+    QFile file(files.isEmpty() ? QString() : QDir(*SessionArchive::directory()).filePath(files[0]));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Each atomic save puts a new file, written at a new moment, in place.
+QString savedFileIdentity()
+{
+    const QStringList files = savedTranscripts();
+    struct stat info = {};
+    if (files.isEmpty() ||
+        ::stat(QFile::encodeName(QDir(*SessionArchive::directory()).filePath(files[0])), &info))
+        return {};
+    return QStringLiteral("%1 %2.%3")
+        .arg(info.st_ino)
+        .arg(info.st_mtim.tv_sec)
+        .arg(info.st_mtim.tv_nsec);
+}
+
+// Comfortably more than the saver's longest delay, for a write that must come.
+constexpr int writeDeadlineMs = 2 * int(TranscriptSaver::longestDelay.count());
+
 } // namespace
 
 class AppCoordinatorTest : public QObject
@@ -90,6 +122,9 @@ private slots:
     void stopDoesNothingOutsideASession();
     void stopSavesTheTranscriptWhenEnabled_data();
     void stopSavesTheTranscriptWhenEnabled();
+    void transcriptIsWrittenAsTheSessionGoes_data();
+    void transcriptIsWrittenAsTheSessionGoes();
+    void fullDiskShowsTheFailureAndKeepsTheLines();
     void teardownKeepsThePumpsUntilTheRecognizerHasFinished();
     void lastWordsSettledWhileFinishingBecomeLines_data();
     void lastWordsSettledWhileFinishingBecomeLines();
@@ -547,6 +582,98 @@ void AppCoordinatorTest::stopSavesTheTranscriptWhenEnabled()
         QCOMPARE(QString::fromUtf8(file.readAll()), f->store().markdown());
         QVERIFY(f->store().markdown().contains("Tell me about yourself."));
     }
+}
+
+void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("translated at once") << "at once";
+    QTest::newRow("no translator") << "none";
+    QTest::newRow("translation takes long") << "held";
+}
+
+void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes()
+{
+    QFETCH(QString, translation);
+    f->settings.setSaveTranscripts(true);
+    auto translator = f->engines.nextTranslator();
+    if (translation == "none")
+        translator->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    translator->held = translation == "held";
+    f->startRunning();
+
+    f->transcriber()->produce(finalized("Tell me about yourself. Why this role? And"));
+    // Source only until the translation comes, but written all the same.
+    QTRY_COMPARE_WITH_TIMEOUT(savedText(), f->store().markdown(), writeDeadlineMs);
+    QVERIFY(savedText().contains("Why this role?"));
+    QCOMPARE(savedText().contains(TestTranslator::translationOf("Why this role?")),
+             translation == "at once");
+    QCOMPARE(savedTranscripts(),
+             QStringList{SessionArchive::fileName(f->store().sessionStartedAt())});
+
+    // Nothing changed, nothing written.
+    const QString written = savedFileIdentity();
+    QTest::qWait(int(TranscriptSaver::settledDelay.count()) + 300);
+    QCOMPARE(savedFileIdentity(), written);
+
+    if (translation == "held") {
+        translator->releaseTranslation();
+        translator->releaseTranslation();
+        QTRY_COMPARE_WITH_TIMEOUT(savedText(), f->store().markdown(), writeDeadlineMs);
+        QVERIFY(savedText().contains(TestTranslator::translationOf("Why this role?")));
+    }
+
+    // The end of the session completes the same file.
+    f->stop();
+    QCOMPARE(savedText(), f->store().markdown());
+    QVERIFY(savedText().contains("And"));
+    QCOMPARE(savedTranscripts().size(), 1);
+}
+
+void AppCoordinatorTest::fullDiskShowsTheFailureAndKeepsTheLines()
+{
+    const SmallTmpfs disk;
+    if (!disk.isMounted())
+        QSKIP(SmallTmpfs::skipReason());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const auto restore =
+        qScopeGuard([this] { qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8()); });
+
+    f->settings.setSaveTranscripts(true);
+    f->startRunning();
+    f->transcriber()->produce(finalized("Tell me about yourself."));
+    QTRY_COMPARE_WITH_TIMEOUT(savedText(), f->store().markdown(), writeDeadlineMs);
+    const QString good = savedText();
+    QVERIFY(disk.fill());
+
+    // Far more than the last page the filler may have left.
+    QString speech;
+    for (int n = 1; n <= 80; ++n)
+        speech += QStringLiteral("This is sentence number %1 of a long answer. ").arg(n);
+    f->transcriber()->produce(TranscriptEvent::makeFinalized(speech));
+    f->settle();
+    const QStringList lines = f->sources();
+    StderrCapture log;
+    f->stop();
+
+    const QString logged = log.text();
+    QVERIFY2(logged.contains("error [session] 保存会话记录失败: "), qPrintable(logged));
+    QVERIFY(!logged.contains("会话记录已保存"));
+    QVERIFY2(f->store().statusMessage().startsWith("会话记录没能保存："),
+             qPrintable(f->store().statusMessage()));
+    QVERIFY(f->store().statusMessage().contains("磁盘空间不足"));
+    QCOMPARE(savedText(), good);
+    QCOMPARE(QDir(*SessionArchive::directory()).entryList(QDir::Files | QDir::Hidden),
+             savedTranscripts());
+    QCOMPARE(f->sources(), lines);
+    QCOMPARE(lines.size(), 81);
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+
+    // Once there is room again, the next save (as at quit) writes everything.
+    QVERIFY(QFile::remove(QDir(disk.path()).filePath("filler")));
+    QVERIFY(f->coordinator.saveTranscript());
+    QCOMPARE(savedText(), f->store().markdown());
+    QCOMPARE(f->store().statusMessage(), QString());
 }
 
 void AppCoordinatorTest::teardownKeepsThePumpsUntilTheRecognizerHasFinished()

@@ -1,7 +1,8 @@
 #include "text/SessionArchive.h"
 #include "text/CaptionStore.h"
+#include "text/TranscriptFile.h"
 
-#include "tests/support/StderrCapture.h"
+#include "tests/support/SmallTmpfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,10 +43,12 @@ private slots:
     void initTestCase();
     void init();
     void saveCreatesPrivateFolderAndFile();
+    void existingFolderOpenToOthersIsTightened();
     void sameSessionReplacesItsOwnFile();
     void otherSessionOfTheSameMinuteGetsTheNextName();
-    void failedSaveIsLoggedAndLosesNothing_data();
-    void failedSaveIsLoggedAndLosesNothing();
+    void failedSaveReportsWhyAndLosesNothing_data();
+    void failedSaveReportsWhyAndLosesNothing();
+    void fullDiskKeepsTheGoodCopy();
     void writeAtomically_data();
     void writeAtomically();
 
@@ -74,23 +77,38 @@ void SessionArchiveTest::saveCreatesPrivateFolderAndFile()
     QVERIFY(!QFileInfo::exists(sessions()));
 
     const QString text = u"# 面试记录 2026-03-05 14:30\n\n**[00:01]** Hi.\n"_qs;
-    StderrCapture log;
-    const std::optional<QString> saved = SessionArchive::save(text, startA);
-    QVERIFY(log.text().contains(u"[session] 会话记录已保存"_qs));
+    TranscriptFile transcript(startA);
+    QString error;
+    QVERIFY(transcript.save(text, &error));
+    QVERIFY(error.isEmpty());
+    const QString saved = transcript.path();
     QCOMPARE(saved, QDir(sessions()).filePath(u"interview-2026-03-05-1430.md"_qs));
-    QCOMPARE(contents(*saved), text.toUtf8());
+    QCOMPARE(contents(saved), text.toUtf8());
     QCOMPARE(modeOf(sessions()), ownerOnlyFolder);
     QCOMPARE(modeOf(m_data->filePath(u"brisel"_qs)), ownerOnlyFolder);
-    QCOMPARE(modeOf(*saved), ownerOnly);
+    QCOMPARE(modeOf(saved), ownerOnly);
+}
+
+void SessionArchiveTest::existingFolderOpenToOthersIsTightened()
+{
+    QVERIFY(QDir().mkpath(sessions()));
+    QVERIFY(QFile::setPermissions(sessions(), ownerOnlyFolder | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    QString error;
+    QVERIFY(TranscriptFile(startA).save(u"text"_qs, &error));
+    QCOMPARE(modeOf(sessions()), ownerOnlyFolder);
 }
 
 void SessionArchiveTest::sameSessionReplacesItsOwnFile()
 {
-    const std::optional<QString> first = SessionArchive::save(u"stopped"_qs, startA);
-    const std::optional<QString> again = SessionArchive::save(u"quit"_qs, startA);
-    QVERIFY(first);
-    QCOMPARE(again, first);
-    QCOMPARE(contents(*again), QByteArray("quit"));
+    TranscriptFile transcript(startA);
+    QString error;
+    QVERIFY(transcript.save(u"stopped"_qs, &error));
+    const QString first = transcript.path();
+    QVERIFY(transcript.save(u"quit"_qs, &error));
+    QCOMPARE(transcript.path(), first);
+    QCOMPARE(contents(first), QByteArray("quit"));
     QCOMPARE(QDir(sessions()).entryList(QDir::Files),
              QStringList{u"interview-2026-03-05-1430.md"_qs});
 }
@@ -103,22 +121,30 @@ void SessionArchiveTest::otherSessionOfTheSameMinuteGetsTheNextName()
     QFile file(earlier);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier run") > 0);
     file.close();
+    // ...and so does a write that a crash cut short, which nobody will finish.
+    QFile unfinished(QDir(sessions()).filePath(u".interview-2026-03-05-1430.md.Xy12Ab"_qs));
+    QVERIFY(unfinished.open(QIODevice::WriteOnly) && unfinished.write("**[00:") > 0);
+    unfinished.close();
 
-    const std::optional<QString> a = SessionArchive::save(u"A"_qs, startA);
-    const std::optional<QString> b = SessionArchive::save(u"B"_qs, startB);
-    const std::optional<QString> a2 = SessionArchive::save(u"A again"_qs, startA);
-    const std::optional<QString> c = SessionArchive::save(u"C"_qs, startC);
+    TranscriptFile sessionA(startA), sessionB(startB), sessionC(startC);
+    QString error;
+    QVERIFY(sessionA.save(u"A"_qs, &error));
+    const QString a = sessionA.path();
+    QVERIFY(sessionB.save(u"B"_qs, &error));
+    QVERIFY(sessionA.save(u"A again"_qs, &error));
+    QVERIFY(sessionC.save(u"C"_qs, &error));
     QCOMPARE(a, QDir(sessions()).filePath(u"interview-2026-03-05-1430-2.md"_qs));
-    QCOMPARE(b, QDir(sessions()).filePath(u"interview-2026-03-05-1430-3.md"_qs));
-    QCOMPARE(a2, a);
-    QCOMPARE(c, QDir(sessions()).filePath(u"interview-2026-03-05-1430-4.md"_qs));
+    QCOMPARE(sessionB.path(), QDir(sessions()).filePath(u"interview-2026-03-05-1430-3.md"_qs));
+    QCOMPARE(sessionA.path(), a);
+    QCOMPARE(sessionC.path(), QDir(sessions()).filePath(u"interview-2026-03-05-1430-4.md"_qs));
     QCOMPARE(contents(earlier), QByteArray("earlier run"));
-    QCOMPARE(contents(*a), QByteArray("A again"));
-    QCOMPARE(contents(*b), QByteArray("B"));
-    QCOMPARE(contents(*c), QByteArray("C"));
+    QVERIFY(!unfinished.exists());
+    QCOMPARE(contents(a), QByteArray("A again"));
+    QCOMPARE(contents(sessionB.path()), QByteArray("B"));
+    QCOMPARE(contents(sessionC.path()), QByteArray("C"));
 }
 
-void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing_data()
+void SessionArchiveTest::failedSaveReportsWhyAndLosesNothing_data()
 {
     QTest::addColumn<QString>("obstacle");
     // "file in the way": a plain file where a folder has to be created.
@@ -130,7 +156,7 @@ void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing_data()
     QTest::newRow("own file became a folder") << u"own file became a folder"_qs;
 }
 
-void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing()
+void SessionArchiveTest::failedSaveReportsWhyAndLosesNothing()
 {
     QFETCH(QString, obstacle);
 
@@ -149,21 +175,44 @@ void SessionArchiveTest::failedSaveIsLoggedAndLosesNothing()
     } else if (obstacle == u"unwritable folder") {
         QVERIFY(QDir().mkpath(m_data->filePath(u"brisel/Tolkara"_qs)));
         QVERIFY(QFile::link(u"/proc"_qs, sessions()));
-    } else {
-        const std::optional<QString> saved = SessionArchive::save(markdown, startA);
-        QVERIFY(saved);
-        QVERIFY(QFile::remove(*saved) && QDir().mkdir(*saved));
-        blocked = *saved;
+    }
+    TranscriptFile transcript(startA);
+    QString error;
+    if (obstacle == u"own file became a folder") {
+        QVERIFY(transcript.save(markdown, &error));
+        blocked = transcript.path();
+        QVERIFY(QFile::remove(blocked) && QDir().mkdir(blocked));
     }
 
-    StderrCapture log;
-    QCOMPARE(SessionArchive::save(markdown, startA), std::nullopt);
-    const QString logged = log.text();
-    QVERIFY2(logged.contains(u"error [session] 保存会话记录失败: "_qs), qPrintable(logged));
-    QVERIFY(!logged.contains(u"会话记录已保存"_qs));
+    QVERIFY(!transcript.save(markdown, &error));
+    QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(blocked).exists() || blocked.isEmpty());
     QVERIFY(store.lines() == linesBefore);
     QCOMPARE(store.markdown(), markdown);
+}
+
+void SessionArchiveTest::fullDiskKeepsTheGoodCopy()
+{
+    const SmallTmpfs disk;
+    if (!disk.isMounted())
+        QSKIP(SmallTmpfs::skipReason());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+
+    const QString good = u"# 面试记录\n\n**[00:01]** Hi.\n"_qs;
+    TranscriptFile transcript(startA);
+    QString error;
+    QVERIFY(transcript.save(good, &error));
+    QVERIFY(disk.fill());
+
+    // Larger than a page, and than anything left after the filler.
+    const QString longer =
+        good + QString(u"**[00:02]** Tell me about yourself.\n\n"_qs).repeated(200);
+    QVERIFY(!transcript.save(longer, &error));
+    QVERIFY2(error.contains(u"磁盘空间不足"_qs), qPrintable(error));
+    QCOMPARE(contents(transcript.path()), good.toUtf8());
+    // No temporary file is left to take the space.
+    const QFileInfo saved(transcript.path());
+    QCOMPARE(saved.dir().entryList(QDir::Files | QDir::Hidden), QStringList{saved.fileName()});
 }
 
 void SessionArchiveTest::writeAtomically_data()
