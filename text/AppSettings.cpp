@@ -283,6 +283,8 @@ void AppSettings::setUnreadableFileAside()
     else
         Log::error(Log::ui(), "无法读取的设置文件无法另存为 %s", copy);
     m_store = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    if (m_panelFrame.isValid())
+        m_store->setValue(panelFrameKey, m_panelFrame);
 }
 
 // The values and unknown keys survive the rewrite; the comments only in the copy.
@@ -362,6 +364,15 @@ void AppSettings::setSaveTranscripts(bool value)
 
 void AppSettings::setPanelFrame(const QRect& value)
 {
+    // Moving the panel alone does not set an unreadable file aside; the frame
+    // goes into the new file with the first setting that does.
+    if (m_unreadable) {
+        if (m_panelFrame != value) {
+            m_panelFrame = value;
+            emit panelFrameChanged();
+        }
+        return;
+    }
     assign(m_panelFrame, value, panelFrameKey.data(), value, &AppSettings::panelFrameChanged);
 }
 

@@ -91,10 +91,7 @@ Page {
                     from: 0.3
                     to: 1.0
                     value: view.settings.opacity
-                    onMoved: {
-                        view.settings.opacity = value
-                        view.controller.applyPanelSettings()
-                    }
+                    onMoved: view.settings.opacity = value
                 }
             }
 
@@ -159,10 +156,7 @@ Page {
                 Switch {
                     objectName: "clickThrough"
                     checked: view.settings.clickThrough
-                    onToggled: {
-                        view.settings.clickThrough = checked
-                        view.controller.applyPanelSettings()
-                    }
+                    onToggled: view.settings.clickThrough = checked
                 }
             }
 
@@ -258,10 +252,7 @@ Page {
                 Switch {
                     objectName: "hideFromScreenSharing"
                     checked: view.settings.hideFromScreenSharing
-                    onToggled: {
-                        view.settings.hideFromScreenSharing = checked
-                        view.controller.applyPanelSettings()
-                    }
+                    onToggled: view.settings.hideFromScreenSharing = checked
                 }
             }
             Caption { text: "打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。" }
