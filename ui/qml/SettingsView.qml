@@ -14,6 +14,12 @@ Page {
     font.family: "Noto Sans CJK SC"
     font.pixelSize: 13
 
+    // The ranges loading keeps the settings in.
+    readonly property var fontSizeRange: settings.range("fontSize")
+    readonly property var opacityRange: settings.range("opacity")
+    readonly property var revealPaceRange: settings.range("revealPace")
+    readonly property var visibleLinesRange: settings.range("visibleLines")
+
     // The position of the option whose key is value, or -1.
     function indexIn(options, key, value) {
         for (let i = 0; i < options.length; ++i) {
@@ -73,9 +79,9 @@ Page {
                 Slider {
                     objectName: "fontSize"
                     Layout.fillWidth: true
-                    from: 12
-                    to: 34
-                    stepSize: 1
+                    from: view.fontSizeRange.minimum
+                    to: view.fontSizeRange.maximum
+                    stepSize: view.fontSizeRange.step
                     snapMode: Slider.SnapAlways
                     value: view.settings.fontSize
                     onMoved: view.settings.fontSize = value
@@ -88,8 +94,9 @@ Page {
                 Slider {
                     objectName: "opacity"
                     Layout.fillWidth: true
-                    from: 0.3
-                    to: 1.0
+                    from: view.opacityRange.minimum
+                    to: view.opacityRange.maximum
+                    stepSize: view.opacityRange.step
                     value: view.settings.opacity
                     onMoved: view.settings.opacity = value
                 }
@@ -104,9 +111,9 @@ Page {
                     Slider {
                         objectName: "revealPace"
                         Layout.fillWidth: true
-                        from: 0.3
-                        to: 1.0
-                        stepSize: 0.05
+                        from: view.revealPaceRange.minimum
+                        to: view.revealPaceRange.maximum
+                        stepSize: view.revealPaceRange.step
                         snapMode: Slider.SnapAlways
                         value: view.settings.revealPace
                         // Rounded so that 0.9 is stored as 0.9, not as a near neighbour.
@@ -138,14 +145,14 @@ Page {
                     objectName: "fewerLines"
                     text: "−"
                     flat: true
-                    enabled: view.settings.visibleLines > 1
+                    enabled: view.settings.visibleLines > view.visibleLinesRange.minimum
                     onClicked: view.settings.visibleLines = view.settings.visibleLines - 1
                 }
                 RoundButton {
                     objectName: "moreLines"
                     text: "+"
                     flat: true
-                    enabled: view.settings.visibleLines < 10
+                    enabled: view.settings.visibleLines < view.visibleLinesRange.maximum
                     onClicked: view.settings.visibleLines = view.settings.visibleLines + 1
                 }
             }
