@@ -11,8 +11,8 @@ Page {
     required property QtObject controller
     required property AppSettings settings
 
-    font.family: "Noto Sans CJK SC"
-    font.pixelSize: 13
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.windowTextSize
 
     // The ranges loading keeps the settings in.
     readonly property var fontSizeRange: settings.range("fontSize")
@@ -31,14 +31,14 @@ Page {
 
     component Caption: Label {
         Layout.fillWidth: true
-        font.pixelSize: 11
+        font.pixelSize: Theme.explanationTextSize
         color: palette.placeholderText
         wrapMode: Text.Wrap
     }
 
     component SectionTitle: Label {
         Layout.topMargin: 6
-        font.pixelSize: 12
+        font.pixelSize: Theme.sectionTitleSize
         font.bold: true
     }
 
