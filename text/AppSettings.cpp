@@ -16,11 +16,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const auto panelFrameKey = "CaptionPanelFrame"_L1;
+
 // The store keeps text (values read back from the file are strings, values
 // still cached in this process keep their type), so every reader parses the
 // text form and treats what does not parse as missing.
-
-const auto panelFrameKey = "CaptionPanelFrame"_L1;
 
 // Text within the length limit; longer text is refused whole.
 std::optional<QString> asText(const QVariant& value)
