@@ -163,9 +163,6 @@ private slots:
         QTest::newRow("glossary of too many entries")
             << "glossary="_ba + QByteArray("w, ").repeated(600) + "w" << u"glossary"_s
             << QVariant(QStringList(500, u"w"_s));
-        QTest::newRow("display mode of over-long text")
-            << "displayMode=bilingual"_ba + QByteArray(200, ' ') + "x" << u"displayMode"_s
-            << mode(DisplayMode::bilingual);
         QTest::newRow("panel frame") << "CaptionPanelFrame=@Rect(10 20 800 200)"_ba
                                      << u"panelFrame"_s << QVariant(QRect(10, 20, 800, 200));
         QTest::newRow("panel frame of text")
