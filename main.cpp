@@ -32,7 +32,6 @@ public:
     bool isPanelVisible() const override { return panel.isVisible(); }
     void showPanel() override { panel.show(); }
     void hidePanel() override { panel.hide(); }
-    void applyPanelSettings() override { panel.applySettings(); }
 
 private:
     CaptionPanelController& panel;
@@ -87,7 +86,7 @@ int main(int argc, char* argv[])
         [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
     });
     coordinator.setOnboardingPresenter(&onboarding);
-    SettingsWindow settingsWindow(coordinator, panelControl, openModelFolder);
+    SettingsWindow settingsWindow(coordinator, openModelFolder);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
 
     TolkaraApp shell(coordinator, panelControl, onboarding, audioAccess,

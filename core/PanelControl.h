@@ -1,7 +1,8 @@
 #pragma once
 
-// What the tray menu, the hot key and the settings window do with the caption
-// panel; the composition root adapts the panel's controller to it.
+// What the tray menu and the hot key do with the caption panel; the
+// composition root adapts the panel's controller to it. Setting changes reach
+// the panel through the settings' own change signals.
 class PanelControl
 {
 public:
@@ -10,8 +11,6 @@ public:
     virtual bool isPanelVisible() const = 0;
     virtual void showPanel() = 0;
     virtual void hidePanel() = 0;
-    // Pushes the window settings into the panel; nothing before its first show.
-    virtual void applyPanelSettings() = 0;
 
     void togglePanel() { isPanelVisible() ? hidePanel() : showPanel(); }
 };

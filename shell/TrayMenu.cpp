@@ -213,8 +213,5 @@ void TrayMenu::addCheckItem(const QString& name, const QString& title, bool chec
     item->setObjectName(name);
     item->setCheckable(true);
     item->setChecked(checked);
-    connect(item, &QAction::triggered, this, [this, set = std::move(set)](bool on) {
-        set(on);
-        panel.applyPanelSettings();
-    });
+    connect(item, &QAction::triggered, this, std::move(set));
 }

@@ -1,9 +1,12 @@
 #include "text/AppSettings.h"
 
 #include "core/Log.h"
+#include "text/SettingLimits.h"
 #include "text/SupportedLanguages.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QVariantMap>
 
 #include <cmath>
@@ -13,34 +16,57 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const auto panelFrameKey = "CaptionPanelFrame"_L1;
+
 // The store keeps text (values read back from the file are strings, values
 // still cached in this process keep their type), so every reader parses the
 // text form and treats what does not parse as missing.
 
-std::optional<QString> asString(const QVariant& value)
+// Text within the length limit; longer text is refused whole.
+std::optional<QString> asText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QString)
+    if (value.typeId() == QMetaType::QString &&
+        value.toString().size() <= SettingLimits::maxTextLength)
         return value.toString();
     return std::nullopt;
 }
 
+// The text form of a number: a string read from the file (within the length
+// limit) or a number still cached.
+std::optional<QString> numberText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return asText(value);
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toString();
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<double> asDouble(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QStringList)
+    const std::optional<QString> text = numberText(value);
+    if (!text)
         return std::nullopt;
     bool ok = false;
-    const double number = value.toString().toDouble(&ok);
+    const double number = text->toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return std::nullopt;
     return number;
 }
 
-std::optional<int> asInt(const QVariant& value)
+// A whole number, as a double to share the range check.
+std::optional<double> asInt(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QStringList)
+    const std::optional<QString> text = numberText(value);
+    if (!text)
         return std::nullopt;
     bool ok = false;
-    const int number = value.toString().toInt(&ok);
+    const int number = text->toInt(&ok);
     if (!ok)
         return std::nullopt;
     return number;
@@ -58,14 +84,96 @@ std::optional<bool> asBool(const QVariant& value)
     return std::nullopt;
 }
 
-// A list of one string is written as that plain string.
-std::optional<QStringList> asStringList(const QVariant& value)
+// A stored value that is there but cannot be used; said once per key.
+void logReplaced(QLatin1StringView key, const QString& used)
 {
+    Log::error(Log::ui(), "设置项 %s 的值无效，改用 %s", QString(key), used);
+}
+
+// A language of table; anything else, however long, gives the default. The
+// length check comes first so that a broken file costs nothing to look at.
+QString language(const QSettings& store, const char* key,
+                 const QList<SupportedLanguages::Language>& table, const QString& fallback)
+{
+    const QVariant stored = store.value(QLatin1StringView(key));
+    if (!stored.isValid())
+        return fallback;
+    if (const std::optional<QString> id = asText(stored))
+        for (const SupportedLanguages::Language& language : table)
+            if (language.id == *id)
+                return *id;
+    logReplaced(QLatin1StringView(key), fallback);
+    return fallback;
+}
+
+// A number kept within its range; what does not parse gives the default.
+double number(const QSettings& store, const char* key, double fallback,
+              std::optional<double> (*parse)(const QVariant&) = asDouble)
+{
+    const QLatin1StringView name(key);
+    const QVariant stored = store.value(name);
+    if (!stored.isValid())
+        return fallback;
+    const std::optional<double> parsed = parse(stored);
+    if (!parsed) {
+        logReplaced(name, QString::number(fallback));
+        return fallback;
+    }
+    const double kept = SettingLimits::range(name).clamped(*parsed);
+    if (kept != *parsed)
+        logReplaced(name, QString::number(kept));
+    return kept;
+}
+
+// A list of one string is written as that plain string. Entries over the
+// length limit and past the count limit are dropped.
+QStringList glossaryEntries(const QVariant& value)
+{
+    QStringList entries;
     if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() == QMetaType::QString)
-        return value.toString().isEmpty() ? QStringList{} : QStringList{value.toString()};
-    return std::nullopt;
+        entries = value.toStringList();
+    else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        entries = {value.toString()};
+    else
+        return {};
+    QStringList kept;
+    for (const QString& entry : std::as_const(entries)) {
+        if (kept.size() == SettingLimits::maxGlossaryEntries)
+            break;
+        if (entry.size() <= SettingLimits::maxTextLength)
+            kept.append(entry);
+    }
+    if (kept.size() != entries.size())
+        Log::error(Log::ui(), "设置项 glossary 有 %d 个词条过长或过多，未使用",
+                   int(entries.size() - kept.size()));
+    return kept;
+}
+
+enum class FileContent
+{
+    Plain,
+    // Readable, but comment lines would be lost on the next write.
+    Commented,
+    // Not UTF-8 text (UTF-16, binary): what it holds cannot be read as settings.
+    NotText,
+};
+
+FileContent inspect(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileContent::Plain; // missing; other failures show in the store's status
+    const QByteArray content = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(content);
+    if (utf8.hasError() || content.contains('\0'))
+        return FileContent::NotText;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        const QStringView start = line.trimmed();
+        if (start.startsWith(u';') || start.startsWith(u'#'))
+            return FileContent::Commented;
+    }
+    return FileContent::Plain;
 }
 
 } // namespace
@@ -100,27 +208,44 @@ QString AppSettings::fileName() const
 
 void AppSettings::load()
 {
-    if (m_store->status() != QSettings::NoError) {
-        m_unreadable = true;
-        Log::error(Log::ui(), "设置文件无法读取，使用默认设置: %s", fileName());
-        return;
+    if (m_store->status() == QSettings::NoError) {
+        switch (inspect(fileName())) {
+        case FileContent::Plain:
+            loadValues();
+            return;
+        case FileContent::Commented:
+            m_commented = true;
+            loadValues();
+            return;
+        case FileContent::NotText:
+            break;
+        }
     }
+    m_unreadable = true;
+    Log::error(Log::ui(), "设置文件无法读取，使用默认设置: %s", fileName());
+}
+
+void AppSettings::loadValues()
+{
     const QSettings& s = *m_store;
-    m_sourceLanguage = asString(s.value("sourceLanguage")).value_or(m_sourceLanguage);
-    m_targetLanguage = asString(s.value("targetLanguage")).value_or(m_targetLanguage);
-    if (const auto raw = asString(s.value("displayMode")))
+    m_sourceLanguage =
+        language(s, "sourceLanguage", SupportedLanguages::sources(), m_sourceLanguage);
+    m_targetLanguage =
+        language(s, "targetLanguage", SupportedLanguages::targets(), m_targetLanguage);
+    if (const auto raw = asText(s.value("displayMode")))
         m_displayMode = DisplayMode::fromRawValue(*raw).value_or(m_displayMode);
-    m_fontSize = asDouble(s.value("fontSize")).value_or(m_fontSize);
-    m_opacity = asDouble(s.value("opacity")).value_or(m_opacity);
-    m_visibleLines = asInt(s.value("visibleLines")).value_or(m_visibleLines);
+    m_fontSize = number(s, "fontSize", m_fontSize);
+    m_opacity = number(s, "opacity", m_opacity);
+    m_visibleLines = int(number(s, "visibleLines", m_visibleLines, asInt));
     m_clickThrough = asBool(s.value("clickThrough")).value_or(m_clickThrough);
     m_pinQuestion = asBool(s.value("pinQuestion")).value_or(m_pinQuestion);
-    m_revealPace = std::clamp(asDouble(s.value("revealPace")).value_or(m_revealPace), minRevealPace,
-                              maxRevealPace);
+    m_revealPace = number(s, "revealPace", m_revealPace);
     m_hideFromScreenSharing =
         asBool(s.value("hideFromScreenSharing")).value_or(m_hideFromScreenSharing);
-    m_glossary = asStringList(s.value("glossary")).value_or(m_glossary);
+    m_glossary = glossaryEntries(s.value("glossary"));
     m_saveTranscripts = asBool(s.value("saveTranscripts")).value_or(m_saveTranscripts);
+    if (const QVariant frame = s.value(panelFrameKey); frame.typeId() == QMetaType::QRect)
+        m_panelFrame = frame.toRect();
 }
 
 template <typename T>
@@ -138,6 +263,8 @@ void AppSettings::store(const char* key, const QVariant& value)
 {
     if (m_unreadable)
         setUnreadableFileAside();
+    if (m_commented)
+        keepCopyOfCommentedFile();
     m_store->setValue(QLatin1StringView(key), value);
     m_store->sync();
     if (m_store->status() != QSettings::NoError)
@@ -156,6 +283,20 @@ void AppSettings::setUnreadableFileAside()
     else
         Log::error(Log::ui(), "无法读取的设置文件无法另存为 %s", copy);
     m_store = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    if (m_panelFrame.isValid())
+        m_store->setValue(panelFrameKey, m_panelFrame);
+}
+
+// The values and unknown keys survive the rewrite; the comments only in the copy.
+void AppSettings::keepCopyOfCommentedFile()
+{
+    m_commented = false;
+    const QString copy = fileName() + u".unreadable"_s;
+    QFile::remove(copy);
+    if (QFile::copy(fileName(), copy))
+        Log::info(Log::ui(), "设置文件里的注释无法保留，原文件已另存为 %s", copy);
+    else
+        Log::error(Log::ui(), "设置文件里的注释无法保留，原文件无法另存为 %s", copy);
 }
 
 void AppSettings::setSourceLanguage(const QString& value)
@@ -219,6 +360,26 @@ void AppSettings::setSaveTranscripts(bool value)
 {
     assign(m_saveTranscripts, value, "saveTranscripts", value,
            &AppSettings::saveTranscriptsChanged);
+}
+
+void AppSettings::setPanelFrame(const QRect& value)
+{
+    // Moving the panel alone does not set an unreadable file aside; the frame
+    // goes into the new file with the first setting that does.
+    if (m_unreadable) {
+        if (m_panelFrame != value) {
+            m_panelFrame = value;
+            emit panelFrameChanged();
+        }
+        return;
+    }
+    assign(m_panelFrame, value, panelFrameKey.data(), value, &AppSettings::panelFrameChanged);
+}
+
+QVariantMap AppSettings::range(const QString& key) const
+{
+    const SettingLimits::Range& row = SettingLimits::range(QLatin1StringView(key.toLatin1()));
+    return {{u"minimum"_s, row.minimum}, {u"maximum"_s, row.maximum}, {u"step"_s, row.step}};
 }
 
 QVariantList AppSettings::sourceLanguageOptions() const

@@ -3,17 +3,19 @@
 #include "text/DisplayMode.h"
 
 #include <QObject>
+#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
-// Every user preference. Loaded once from the per-user store
-// ($XDG_CONFIG_HOME/brisel/Tolkara.conf) and written back the moment a
-// setter is called; observers are notified only when a value changes.
-// Main thread only.
+// Every user preference and the caption panel's frame. Loaded once from the
+// per-user store ($XDG_CONFIG_HOME/brisel/Tolkara.conf), kept within
+// SettingLimits, and written back the moment a setter is called; loading never
+// writes. Observers are notified only when a value changes. Main thread only.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -34,14 +36,13 @@ class AppSettings : public QObject
     Q_PROPERTY(QStringList glossary READ glossary WRITE setGlossary NOTIFY glossaryChanged)
     Q_PROPERTY(bool saveTranscripts READ saveTranscripts WRITE setSaveTranscripts NOTIFY
                    saveTranscriptsChanged)
+    Q_PROPERTY(QRect panelFrame READ panelFrame WRITE setPanelFrame NOTIFY panelFrameChanged)
 
 public:
     static constexpr double defaultFontSize = 17;
     static constexpr double defaultOpacity = 0.82;
     static constexpr int defaultVisibleLines = 3;
     static constexpr double defaultRevealPace = 0.5;
-    static constexpr double minRevealPace = 0.3;
-    static constexpr double maxRevealPace = 1.0;
 
     // The standard per-user store (organisation "brisel", application "Tolkara").
     explicit AppSettings(QObject* parent = nullptr);
@@ -67,6 +68,8 @@ public:
     bool hideFromScreenSharing() const { return m_hideFromScreenSharing; }
     QStringList glossary() const { return m_glossary; }
     bool saveTranscripts() const { return m_saveTranscripts; }
+    // The caption panel's last frame; invalid until one is saved.
+    QRect panelFrame() const { return m_panelFrame; }
 
     void setSourceLanguage(const QString& value);
     void setTargetLanguage(const QString& value);
@@ -80,6 +83,10 @@ public:
     void setHideFromScreenSharing(bool value);
     void setGlossary(const QStringList& value);
     void setSaveTranscripts(bool value);
+    void setPanelFrame(const QRect& value);
+
+    // {minimum, maximum, step} of a numeric setting, for the settings window.
+    Q_INVOKABLE QVariantMap range(const QString& key) const;
 
     // For QML pickers: [{id, label}, ...] in display order.
     Q_INVOKABLE QVariantList sourceLanguageOptions() const;
@@ -103,19 +110,25 @@ signals:
     void hideFromScreenSharingChanged();
     void glossaryChanged();
     void saveTranscriptsChanged();
+    void panelFrameChanged();
 
 private:
     void load();
+    void loadValues();
     template <typename T>
     void assign(T& field, const T& value, const char* key, const QVariant& stored,
                 void (AppSettings::*changed)());
     void store(const char* key, const QVariant& value);
     void setUnreadableFileAside();
+    void keepCopyOfCommentedFile();
 
     std::unique_ptr<QSettings> m_store;
     // The file could not be read or parsed: it is left alone until the first
     // write, which keeps a copy of it first.
     bool m_unreadable = false;
+    // The file holds comments, which a rewrite drops: the first write keeps a
+    // copy of it first.
+    bool m_commented = false;
     QString m_sourceLanguage = QStringLiteral("en-US");
     QString m_targetLanguage = QStringLiteral("zh-Hans");
     DisplayMode::Value m_displayMode = DisplayMode::bilingual;
@@ -128,4 +141,5 @@ private:
     bool m_hideFromScreenSharing = true;
     QStringList m_glossary;
     bool m_saveTranscripts = false;
+    QRect m_panelFrame;
 };

@@ -5,14 +5,12 @@
 #include "text/CaptionStore.h"
 #include "ui/PanelActions.h"
 #include "ui/QmlTypes.h"
-#include "ui/SettingsFileCheck.h"
 #include "ui/X11PanelState.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
-#include <QSettings>
 
 namespace {
 
@@ -22,17 +20,13 @@ const QUrl panelUrl(QStringLiteral("qrc:/Tolkara/CaptionPanel.qml"));
 
 CaptionPanelController::CaptionPanelController(CaptionStore& store, AppSettings& settings,
                                                QObject* parent)
-    : QObject(parent), store(store), settings(settings),
-      frameStore(std::make_unique<QSettings>(settings.fileName(), QSettings::NativeFormat)),
-      frameFileReadable(SettingsFileCheck::isReadable(settings.fileName())),
-      actions(new PanelActions(this))
+    : QObject(parent), store(store), settings(settings), actions(new PanelActions(this))
 {
     connect(&settings, &AppSettings::clickThroughChanged, this,
             &CaptionPanelController::applySettings);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (view)
             saveFrame();
-        frameStore->sync();
     });
 }
 
@@ -140,7 +134,8 @@ void CaptionPanelController::makePanel()
     view->setSource(panelUrl);
     for (const QQmlError& error : view->errors())
         Log::error(Log::ui(), "字幕窗加载失败: %s", error.toString());
-    view->setGeometry(restoredFrame());
+    placedFrame = restoredFrame();
+    view->setGeometry(*placedFrame);
 
     connect(view.get(), &QWindow::visibleChanged, this, &CaptionPanelController::visibleChanged);
     for (auto changed :
@@ -150,8 +145,7 @@ void CaptionPanelController::makePanel()
 
 QRect CaptionPanelController::restoredFrame() const
 {
-    // Like the settings, nothing is taken from a file that cannot be read.
-    const QRect saved = frameFileReadable ? frameStore->value(frameKey).toRect() : QRect();
+    const QRect saved = settings.panelFrame();
     // A frame narrower than the minimum is not worth keeping.
     if (saved.isValid() && saved.width() >= minimumSize.width())
         return saved;
@@ -160,14 +154,12 @@ QRect CaptionPanelController::restoredFrame() const
 
 void CaptionPanelController::saveFrame()
 {
-    // An unreadable settings file is set aside by the settings on their first
-    // write; writing the frame into it first would overwrite what it held.
-    if (!frameFileReadable) {
-        frameFileReadable = SettingsFileCheck::isReadable(settings.fileName());
-        if (!frameFileReadable)
+    const QRect frame = view->geometry();
+    if (placedFrame) {
+        if (frame == *placedFrame)
             return;
-        frameStore = std::make_unique<QSettings>(settings.fileName(), QSettings::NativeFormat);
+        placedFrame.reset();
     }
-    if (view->geometry() != frameStore->value(frameKey).toRect())
-        frameStore->setValue(frameKey, view->geometry());
+    if (frame != settings.panelFrame())
+        settings.setPanelFrame(frame);
 }

@@ -8,13 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class CaptionStore;
 class PanelActions;
 class QQuickView;
 class QScreen;
-class QSettings;
 
 // Owns the floating caption panel: a frameless tool window above every other
 // window that never takes the focus. The window is made on the first show()
@@ -31,8 +31,6 @@ class CaptionPanelController : public QObject, public PanelPresenter
 public:
     static constexpr QSize minimumSize{360, 90};
     static constexpr QSize defaultSize{780, 180};
-    // Where the panel's frame is kept in the settings file.
-    static constexpr const char* frameKey = "CaptionPanelFrame";
 
     CaptionPanelController(CaptionStore& store, AppSettings& settings, QObject* parent = nullptr);
     ~CaptionPanelController() override;
@@ -45,10 +43,6 @@ public:
     void toggle();
     bool isVisible() const;
     bool hasPanel() const;
-
-    // Pushes click-through and the window opacity into an existing panel;
-    // does nothing before the first show().
-    void applySettings();
 
     // The header's start/pause button; the coordinator supplies its toggle().
     void setOnToggle(std::function<void()> action);
@@ -69,13 +63,16 @@ signals:
 
 private:
     void makePanel();
+    // Pushes click-through and the window opacity into an existing panel.
+    void applySettings();
     QRect restoredFrame() const;
     void saveFrame();
 
     CaptionStore& store;
     AppSettings& settings;
-    std::unique_ptr<QSettings> frameStore;
-    bool frameFileReadable;
+    // The frame the panel was given, until the user moves or resizes it: the
+    // window system confirming it is no reason to write the settings.
+    std::optional<QRect> placedFrame;
     PanelActions* actions;
     std::unique_ptr<QQuickView> view;
 };

@@ -1,6 +1,5 @@
 #include "ui/SettingsWindow.h"
 
-#include "core/PanelControl.h"
 #include "session/AppCoordinator.h"
 #include "text/AppSettings.h"
 
@@ -48,10 +47,10 @@ QString SettingsWindow::visibleLinesLabel(int lines)
     return QStringLiteral("显示行数 %1").arg(lines);
 }
 
-SettingsWindow::SettingsWindow(AppCoordinator& coordinator, PanelControl& panel,
-                               std::function<void()> openModelFolder, QObject* parent)
-    : QObject(parent), coordinator(coordinator), panel(panel),
-      m_openModelFolder(std::move(openModelFolder)), m_sessionActive(coordinator.isSessionActive())
+SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<void()> openModelFolder,
+                               QObject* parent)
+    : QObject(parent), coordinator(coordinator), m_openModelFolder(std::move(openModelFolder)),
+      m_sessionActive(coordinator.isSessionActive())
 {
     connect(&coordinator, &AppCoordinator::stateChanged, this, [this] {
         const bool active = this->coordinator.isSessionActive();
@@ -121,11 +120,6 @@ void SettingsWindow::makeWindow()
                   {{QStringLiteral("controller"), QVariant::fromValue(this)},
                    {QStringLiteral("settings"), QVariant::fromValue(settings())}},
                   QStringLiteral("设置窗口加载失败"));
-}
-
-void SettingsWindow::applyPanelSettings()
-{
-    panel.applyPanelSettings();
 }
 
 void SettingsWindow::openModelFolder()

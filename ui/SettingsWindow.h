@@ -9,7 +9,6 @@
 #include <functional>
 
 class AppCoordinator;
-class PanelControl;
 class QQuickView;
 
 // The settings window "设置" with its display, language and privacy tabs.
@@ -38,8 +37,8 @@ public:
     static QString revealPaceExplanation(double pace);
     static QString visibleLinesLabel(int lines);
 
-    SettingsWindow(AppCoordinator& coordinator, PanelControl& panel,
-                   std::function<void()> openModelFolder, QObject* parent = nullptr);
+    SettingsWindow(AppCoordinator& coordinator, std::function<void()> openModelFolder,
+                   QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     // Opens the window, or raises it where the user left it.
@@ -55,7 +54,6 @@ public:
     QString revealPaceExplanation() const;
     QString visibleLinesLabel() const;
 
-    Q_INVOKABLE void applyPanelSettings();
     Q_INVOKABLE void openModelFolder();
 
 signals:
@@ -66,7 +64,6 @@ private:
     void makeWindow();
 
     AppCoordinator& coordinator;
-    PanelControl& panel;
     std::function<void()> m_openModelFolder;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;

@@ -2,13 +2,12 @@
 
 #include "core/PanelControl.h"
 
-// A caption panel that only remembers whether it is shown and counts what the
-// shell asked of it.
+// A caption panel that only remembers whether it is shown and counts how often
+// the shell showed it.
 struct TestPanelControl : PanelControl
 {
     bool visible = false;
     int shown = 0;
-    int applied = 0;
     bool isPanelVisible() const override { return visible; }
     void showPanel() override
     {
@@ -16,5 +15,4 @@ struct TestPanelControl : PanelControl
         ++shown;
     }
     void hidePanel() override { visible = false; }
-    void applyPanelSettings() override { ++applied; }
 };

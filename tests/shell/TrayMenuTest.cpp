@@ -255,18 +255,15 @@ private slots:
         QCOMPARE(checkedOptions(menu(), "sourceLanguage"),
                  QStringList{QStringLiteral("法语（法国）")});
         QCOMPARE(checkedOptions(menu(), "targetLanguage"), QStringList{QStringLiteral("繁体中文")});
-        QCOMPARE(panel->applied, 0);
     }
 
-    void checkItemsWriteAndPushIntoThePanel()
+    void checkItemsWriteTheSettings()
     {
         item(menu(), "clickThrough")->trigger();
         QVERIFY(fixture->settings.clickThrough());
-        QCOMPARE(panel->applied, 1);
         QTest::qWait(0);
         item(menu(), "hideFromScreenSharing")->trigger();
         QVERIFY(!fixture->settings.hideFromScreenSharing());
-        QCOMPARE(panel->applied, 2);
         QTest::qWait(0);
         QVERIFY(item(menu(), "clickThrough")->isChecked());
         QVERIFY(!item(menu(), "hideFromScreenSharing")->isChecked());

@@ -4,6 +4,7 @@
 #include "tests/support/StderrCapture.h"
 
 #include <QFile>
+#include <QRect>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,7 +95,16 @@ private slots:
         QTest::newRow("unknown display mode")
             << "displayMode=dual"_ba << u"displayMode"_s << mode(DisplayMode::bilingual);
         QTest::newRow("source language in no table")
-            << "sourceLanguage=it-IT"_ba << u"sourceLanguage"_s << QVariant(u"it-IT"_s);
+            << "sourceLanguage=it-IT"_ba << u"sourceLanguage"_s << QVariant(u"en-US"_s);
+        QTest::newRow("source language that is no tag")
+            << "sourceLanguage=@@"_ba << u"sourceLanguage"_s << QVariant(u"en-US"_s);
+        QTest::newRow("source language of a mebibyte")
+            << "sourceLanguage="_ba + QByteArray(1 << 20, 'a') << u"sourceLanguage"_s
+            << QVariant(u"en-US"_s);
+        QTest::newRow("target language in no table")
+            << "targetLanguage=it-IT"_ba << u"targetLanguage"_s << QVariant(u"zh-Hans"_s);
+        QTest::newRow("source language of the target table")
+            << "sourceLanguage=zh-Hans"_ba << u"sourceLanguage"_s << QVariant(u"en-US"_s);
         QTest::newRow("target language")
             << "targetLanguage=zh-Hant"_ba << u"targetLanguage"_s << QVariant(u"zh-Hant"_s);
         QTest::newRow("language that reads as a list")
@@ -103,7 +113,16 @@ private slots:
         QTest::newRow("font size of text") << "fontSize=abc"_ba << u"fontSize"_s << QVariant(17.0);
         QTest::newRow("font size not a number")
             << "fontSize=nan"_ba << u"fontSize"_s << QVariant(17.0);
+        QTest::newRow("font size far above the range")
+            << "fontSize=100000"_ba << u"fontSize"_s << QVariant(34.0);
+        QTest::newRow("font size below the range")
+            << "fontSize=-5"_ba << u"fontSize"_s << QVariant(12.0);
+        QTest::newRow("font size of over-long text")
+            << "fontSize=2"_ba + QByteArray(200, '0') << u"fontSize"_s << QVariant(17.0);
         QTest::newRow("opacity") << "opacity=0.5"_ba << u"opacity"_s << QVariant(0.5);
+        QTest::newRow("opacity above the range")
+            << "opacity=1e300"_ba << u"opacity"_s << QVariant(1.0);
+        QTest::newRow("opacity negative") << "opacity=-1"_ba << u"opacity"_s << QVariant(0.3);
         QTest::newRow("opacity empty") << "opacity="_ba << u"opacity"_s << QVariant(0.82);
         QTest::newRow("reveal pace below the range")
             << "revealPace=0.1"_ba << u"revealPace"_s << QVariant(0.3);
@@ -114,6 +133,12 @@ private slots:
         QTest::newRow("reveal pace of text")
             << "revealPace=slow"_ba << u"revealPace"_s << QVariant(0.5);
         QTest::newRow("visible lines") << "visibleLines=5"_ba << u"visibleLines"_s << QVariant(5);
+        QTest::newRow("visible lines far above the range")
+            << "visibleLines=100000"_ba << u"visibleLines"_s << QVariant(10);
+        QTest::newRow("visible lines none")
+            << "visibleLines=0"_ba << u"visibleLines"_s << QVariant(1);
+        QTest::newRow("visible lines negative")
+            << "visibleLines=-3"_ba << u"visibleLines"_s << QVariant(1);
         QTest::newRow("visible lines not whole")
             << "visibleLines=2.5"_ba << u"visibleLines"_s << QVariant(3);
         QTest::newRow("flag true") << "clickThrough=true"_ba << u"clickThrough"_s << QVariant(true);
@@ -132,6 +157,16 @@ private slots:
         QTest::newRow("glossary entry with a comma")
             << "glossary=\"Smith, John\", Tolkara"_ba << u"glossary"_s
             << QVariant(QStringList{u"Smith, John"_s, u"Tolkara"_s});
+        QTest::newRow("glossary with an over-long entry")
+            << "glossary=Kubernetes, "_ba + QByteArray(101, 'x') + ", gRPC" << u"glossary"_s
+            << QVariant(QStringList{u"Kubernetes"_s, u"gRPC"_s});
+        QTest::newRow("glossary of too many entries")
+            << "glossary="_ba + QByteArray("w, ").repeated(600) + "w" << u"glossary"_s
+            << QVariant(QStringList(500, u"w"_s));
+        QTest::newRow("panel frame") << "CaptionPanelFrame=@Rect(10 20 800 200)"_ba
+                                     << u"panelFrame"_s << QVariant(QRect(10, 20, 800, 200));
+        QTest::newRow("panel frame of text")
+            << "CaptionPanelFrame=wide"_ba << u"panelFrame"_s << QVariant(QRect());
         QTest::newRow("glossary written empty")
             << "glossary=@Invalid()"_ba << u"glossary"_s << QVariant(QStringList());
     }
@@ -148,6 +183,68 @@ private slots:
         QCOMPARE(loaded.metaType(), expected.metaType());
         QCOMPARE(loaded, expected);
         QCOMPARE(contentOf(path), "[General]\n" + line + "\n");
+    }
+
+    // A replaced value is said once, by key and replacement, without the
+    // stored text itself.
+    void replacedValueIsLoggedOnce()
+    {
+        const QString path = freshFile("[General]\nsourceLanguage=xx-Broken\nfontSize=99\n");
+        StderrCapture loading;
+        AppSettings settings(path);
+        const QString log = loading.text();
+        QCOMPARE(log.count(u"设置项 sourceLanguage 的值无效，改用 en-US"_s), 1);
+        QCOMPARE(log.count(u"设置项 fontSize 的值无效，改用 34"_s), 1);
+        QVERIFY2(!log.contains(u"xx-Broken"_s), qPrintable(log));
+        settings.setFontSize(20);
+        QCOMPARE(loading.text().count(u"设置项"_s), 2);
+    }
+
+    // The first write rewrites the file: keys of other versions stay in it,
+    // and a file whose comments a rewrite would lose is kept whole beside it.
+    void firstWriteKeepsWhatTheFileHeld_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("unknown keys")
+            << "[General]\nfontSize=20\nfutureKey=1\n\n[Window]\nx=y\n"_ba << false;
+        QTest::newRow("comment lines")
+            << "; chosen for the big screen\n[General]\nfontSize=20\nfutureKey=1\n"_ba << true;
+        QTest::newRow("hash comment")
+            << "[General]\n# chosen for the big screen\nfontSize=20\nfutureKey=1\n"_ba << true;
+    }
+
+    void firstWriteKeepsWhatTheFileHeld()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, copied);
+
+        const QString path = freshFile(content);
+        AppSettings settings(path);
+        QCOMPARE(settings.fontSize(), 20.0);
+        QCOMPARE(contentOf(path), content);
+
+        StderrCapture writing;
+        settings.setVisibleLines(4);
+        const QByteArray written = contentOf(path);
+        QVERIFY2(written.contains("visibleLines=4"), written.constData());
+        QVERIFY2(written.contains("fontSize=20"), written.constData());
+        QVERIFY2(written.contains("futureKey=1"), written.constData());
+        const QString kept = path + u".unreadable"_s;
+        QCOMPARE(QFileInfo::exists(kept), copied);
+        if (copied) {
+            QCOMPARE(contentOf(kept), content);
+            QVERIFY(writing.text().contains(u"设置文件里的注释无法保留，原文件已另存为 "_s + kept));
+        } else {
+            QVERIFY(written.contains("[Window]\nx=y"));
+        }
+
+        // Only the first write keeps a copy.
+        QVERIFY(QFile::remove(path));
+        settings.setVisibleLines(5);
+        QCOMPARE(QFileInfo::exists(kept), copied);
+        if (copied)
+            QCOMPARE(contentOf(kept), content);
     }
 
     // A set writes at once; it notifies only when the value differs, and an
@@ -185,6 +282,8 @@ private slots:
                                   << "glossary=Kubernetes, \"Smith, John\""_ba << QVariant();
         QTest::newRow("save transcripts")
             << u"saveTranscripts"_s << QVariant(true) << "saveTranscripts=true"_ba << QVariant();
+        QTest::newRow("panel frame") << u"panelFrame"_s << QVariant(QRect(5, 6, 700, 150))
+                                     << "CaptionPanelFrame=@Rect(5 6 700 150)"_ba << QVariant();
     }
 
     void savesEverySet()
@@ -224,6 +323,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("unclosed section") << false << "[General\nfontSize=30\n"_ba;
         QTest::newRow("directory in its place") << true << QByteArray();
+        QTest::newRow("UTF-16 text")
+            << false
+            << QByteArray("\xff\xfe", 2) +
+                   QByteArray::fromRawData(
+                       reinterpret_cast<const char*>(u"[General]\nfontSize=30\n"), 2 * 22);
+        QTest::newRow("binary") << false << "[General]\nfontSize=30\n\xc3\x28\n"_ba;
     }
 
     void unreadableStoreKeepsDefaultsAndIsKept()
@@ -322,6 +427,12 @@ private slots:
         QCOMPARE(sources[7].toMap()[u"id"_s], u"zh-CN"_s);
         QCOMPARE(sources[7].toMap()[u"label"_s], u"中文（普通话）"_s);
         QCOMPARE(settings.targetLanguageOptions().size(), SupportedLanguages::targets().size());
+
+        const QVariantMap fontSize = settings.range(u"fontSize"_s);
+        QCOMPARE(fontSize[u"minimum"_s], 12.0);
+        QCOMPARE(fontSize[u"maximum"_s], 34.0);
+        QCOMPARE(fontSize[u"step"_s], 1.0);
+        QCOMPARE(settings.range(u"visibleLines"_s)[u"maximum"_s], 10.0);
 
         QCOMPARE(settings.sourceLanguageLabel(u"fr-CA"_s), u"法语（加拿大）"_s);
         QCOMPARE(settings.targetLanguageLabel(u"it-IT"_s), u"it-IT"_s);

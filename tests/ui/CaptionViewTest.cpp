@@ -606,7 +606,6 @@ void CaptionViewTest::cardFillFollowsOpacity()
     f.addLine(QStringLiteral("Hello."), 0, QStringLiteral("你好。"));
     f.show();
     f.settings->setOpacity(opacity);
-    f.controller->applySettings();
     QTest::qWait(50);
     const QImage image = f.window()->grabWindow();
     QCOMPARE(f.window()->opacity(), 1.0);

@@ -3,6 +3,7 @@
 #include "ui/X11PanelState.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickView>
@@ -81,7 +82,9 @@ private slots:
     void savedFrame();
     void showTwiceMakesOneWindow();
     void hintsForTheWindowManager();
-    void applySettingsBeforeShowMakesNoWindow();
+    void clickThroughBeforeShowMakesNoWindow();
+    void showingThePanelWritesNothing_data();
+    void showingThePanelWritesNothing();
     void toggleHidesAndShowsAtTheLastFrame();
     void clickThroughPassesClicksBeneath();
     void draggingTheCaptionsMovesTheWindow();
@@ -178,16 +181,51 @@ void PanelWindowTest::hintsForTheWindowManager()
     QVERIFY(QGuiApplication::focusWindow() != f.window());
 }
 
-void PanelWindowTest::applySettingsBeforeShowMakesNoWindow()
+void PanelWindowTest::clickThroughBeforeShowMakesNoWindow()
 {
     PanelFixture f;
     f.settings->setClickThrough(true);
-    f.controller->applySettings();
     QVERIFY(!f.controller->hasPanel());
     QVERIFY(!f.controller->isVisible());
     // The settings take effect when the panel is first shown.
     f.show();
     QVERIFY(f.window()->flags() & Qt::WindowTransparentForInput);
+}
+
+void PanelWindowTest::showingThePanelWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("no frame saved") << QByteArray("; tuned by hand\n[General]\nfontSize=20\n");
+    QTest::newRow("frame saved") << QByteArray(
+        "; tuned by hand\n[General]\nCaptionPanelFrame=@Rect(50 300 500 200)\n");
+}
+
+// A panel the user never moved leaves the settings file as the user wrote it,
+// through showing, hiding and the end of the application.
+void PanelWindowTest::showingThePanelWritesNothing()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Tolkara.conf"));
+    const auto contentOf = [](const QString& path) {
+        QFile disk(path);
+        return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray();
+    };
+    {
+        QFile disk(file);
+        QVERIFY(disk.open(QIODevice::WriteOnly));
+        disk.write(content);
+    }
+    {
+        PanelFixture f(file);
+        f.show();
+        f.controller->hide();
+        QTRY_VERIFY(!f.window()->isVisible());
+        f.show();
+        QTest::qWait(100);
+    }
+    QCOMPARE(contentOf(file), content);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".unreadable")));
 }
 
 void PanelWindowTest::toggleHidesAndShowsAtTheLastFrame()

@@ -39,7 +39,7 @@ Item {
         PanelText {
             objectName: "statusText"
             text: header.store.isRunning ? "正在听" : "已暂停"
-            font.pixelSize: 10
+            font.pixelSize: Theme.headerTextSize
             font.weight: Font.Medium
             color: Theme.white(0.65)
             wrapMode: Text.NoWrap
@@ -53,14 +53,14 @@ Item {
             objectName: "clickThroughBadge"
             visible: header.settings.clickThrough
             text: "鼠标穿透"
-            font.pixelSize: 10
+            font.pixelSize: Theme.headerTextSize
             color: Theme.white(0.4)
             wrapMode: Text.NoWrap
         }
 
         IconButton {
             objectName: "toggleButton"
-            icon: header.store.isRunning ? "qrc:/Tolkara/icons/pause.svg" : "qrc:/Tolkara/icons/play.svg"
+            icon: header.store.isRunning ? Theme.pauseIcon : Theme.playIcon
             iconColor: Theme.white(0.7)
             tip: header.store.isRunning ? "暂停" : "开始"
             onClicked: header.actions.toggleListening()
@@ -68,24 +68,24 @@ Item {
 
         IconButton {
             objectName: "memoButton"
-            icon: "qrc:/Tolkara/icons/memo.svg"
-            iconColor: header.showMemo ? Theme.faded(Theme.green, 0.9) : Theme.white(0.45)
+            icon: Theme.memoIcon
+            iconColor: header.showMemo ? Theme.faded(Theme.green, 0.9) : Theme.headerButton
             tip: header.showMemo ? "回到字幕" : "问题备忘录"
             onClicked: header.memoToggled()
         }
 
         IconButton {
             objectName: "settingsButton"
-            icon: "qrc:/Tolkara/icons/gear.svg"
-            iconColor: Theme.white(0.45)
+            icon: Theme.settingsIcon
+            iconColor: Theme.headerButton
             tip: "设置"
             onClicked: header.actions.openSettings()
         }
 
         IconButton {
             objectName: "quitButton"
-            icon: "qrc:/Tolkara/icons/power.svg"
-            iconColor: Theme.white(0.45)
+            icon: Theme.quitIcon
+            iconColor: Theme.headerButton
             tip: "退出Tolkara"
             onClicked: header.actions.quit()
         }

@@ -11,10 +11,10 @@ Rectangle {
     required property PanelActions actions
     property bool showMemo: false
 
-    radius: 12
+    radius: Theme.cardRadius
     color: Qt.rgba(0, 0, 0, settings.opacity)
     border.width: 1
-    border.color: Theme.white(0.12)
+    border.color: Theme.cardBorder
     clip: true
 
     Column {

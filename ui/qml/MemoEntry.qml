@@ -34,8 +34,8 @@ Row {
             width: parent.width
             visible: entry.displayMode !== DisplayModes.translationOnly
             text: entry.modelData.sourceText
-            font.pixelSize: entry.fontSize - 2
-            color: Theme.white(0.6)
+            font.pixelSize: Theme.questionSourceSize(entry.fontSize)
+            color: Theme.questionSource
         }
 
         SelectableText {
@@ -44,9 +44,9 @@ Row {
             visible: entry.displayMode !== DisplayModes.sourceOnly
                      && entry.modelData.translationText !== ""
             text: entry.modelData.translationText
-            font.pixelSize: entry.fontSize - 1
+            font.pixelSize: Theme.questionTranslationSize(entry.fontSize)
             font.weight: Font.Medium
-            color: Theme.white(0.95)
+            color: Theme.questionTranslation
         }
     }
 }

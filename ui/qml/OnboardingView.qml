@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tolkara
 
 // The first-run window's content.
 Pane {
@@ -14,7 +15,7 @@ Pane {
     rightPadding: 24
     topPadding: 14
     bottomPadding: 14
-    font.family: "Noto Sans CJK SC"
+    font.family: Theme.fontFamily
 
     ColumnLayout {
         anchors.fill: parent
@@ -26,13 +27,13 @@ Pane {
 
             Label {
                 text: "Tolkara"
-                font.pixelSize: 22
+                font.pixelSize: Theme.windowTitleSize
                 font.bold: true
             }
             Label {
                 Layout.fillWidth: true
                 text: "抓取电脑正在播放的声音，在悬浮窗里显示原文和中文翻译。全程本机处理，只在首次使用时下载模型，不加入会议，对方看不到任何东西。"
-                font.pixelSize: 13
+                font.pixelSize: Theme.windowTextSize
                 color: palette.placeholderText
                 wrapMode: Text.Wrap
             }
@@ -81,13 +82,13 @@ Pane {
 
                 Label {
                     text: "改了权限或声音服务之后需要重启本应用"
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.windowTextSize
                     font.bold: true
                 }
                 Label {
                     Layout.fillWidth: true
                     text: "沙盒（例如 Flatpak）的权限在应用启动时确定，刚放开的权限要重启后才生效。"
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.explanationTextSize
                     color: palette.placeholderText
                     wrapMode: Text.Wrap
                 }
@@ -108,7 +109,7 @@ Pane {
         Label {
             Layout.fillWidth: true
             text: "合规提示：不同国家和地区对会议录音 / 转写的告知义务不同。本应用不录音、不保存音频，但文字转写是否需要告知对方，请你自行确认。"
-            font.pixelSize: 11
+            font.pixelSize: Theme.explanationTextSize
             color: palette.placeholderText
             wrapMode: Text.Wrap
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tolkara
 
 // A first-run row: a state mark, title and detail, and a button while the
 // access is missing.
@@ -21,13 +22,13 @@ RowLayout {
         width: 22
         height: 22
         radius: 11
-        color: row.granted ? "#34c759" : "#ff9500"
+        color: row.granted ? Theme.granted : Theme.missing
 
         Label {
             anchors.centerIn: parent
             text: row.granted ? "✓" : "!"
             color: "white"
-            font.pixelSize: 14
+            font.pixelSize: Theme.markSize
             font.bold: true
         }
     }
@@ -40,14 +41,14 @@ RowLayout {
 
         Label {
             text: row.title
-            font.pixelSize: 13
+            font.pixelSize: Theme.windowTextSize
             font.bold: true
         }
         Label {
             objectName: "detail"
             Layout.fillWidth: true
             text: row.detail
-            font.pixelSize: 11
+            font.pixelSize: Theme.explanationTextSize
             color: palette.placeholderText
             wrapMode: Text.Wrap
         }

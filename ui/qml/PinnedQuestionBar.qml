@@ -27,7 +27,7 @@ Rectangle {
             y: 2
             width: bar.fontSize - 5
             height: bar.fontSize - 5
-            source: "qrc:/Tolkara/icons/question.svg"
+            source: Theme.questionIcon
             color: Theme.faded(Theme.green, 0.75)
         }
 
@@ -40,8 +40,8 @@ Rectangle {
                 width: parent.width
                 visible: bar.displayMode !== DisplayModes.translationOnly
                 text: bar.store.pinnedSourceText
-                font.pixelSize: bar.fontSize - 2
-                color: Theme.white(0.6)
+                font.pixelSize: Theme.questionSourceSize(bar.fontSize)
+                color: Theme.questionSource
             }
 
             PanelText {
@@ -50,9 +50,9 @@ Rectangle {
                 visible: bar.displayMode !== DisplayModes.sourceOnly
                          && bar.store.pinnedTranslationText !== ""
                 text: bar.store.pinnedTranslationText
-                font.pixelSize: bar.fontSize - 1
+                font.pixelSize: Theme.questionTranslationSize(bar.fontSize)
                 font.weight: Font.DemiBold
-                color: Theme.white(0.95)
+                color: Theme.questionTranslation
             }
         }
     }

@@ -11,8 +11,14 @@ Page {
     required property QtObject controller
     required property AppSettings settings
 
-    font.family: "Noto Sans CJK SC"
-    font.pixelSize: 13
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.windowTextSize
+
+    // The ranges loading keeps the settings in.
+    readonly property var fontSizeRange: settings.range("fontSize")
+    readonly property var opacityRange: settings.range("opacity")
+    readonly property var revealPaceRange: settings.range("revealPace")
+    readonly property var visibleLinesRange: settings.range("visibleLines")
 
     // The position of the option whose key is value, or -1.
     function indexIn(options, key, value) {
@@ -25,14 +31,14 @@ Page {
 
     component Caption: Label {
         Layout.fillWidth: true
-        font.pixelSize: 11
+        font.pixelSize: Theme.explanationTextSize
         color: palette.placeholderText
         wrapMode: Text.Wrap
     }
 
     component SectionTitle: Label {
         Layout.topMargin: 6
-        font.pixelSize: 12
+        font.pixelSize: Theme.sectionTitleSize
         font.bold: true
     }
 
@@ -73,9 +79,9 @@ Page {
                 Slider {
                     objectName: "fontSize"
                     Layout.fillWidth: true
-                    from: 12
-                    to: 34
-                    stepSize: 1
+                    from: view.fontSizeRange.minimum
+                    to: view.fontSizeRange.maximum
+                    stepSize: view.fontSizeRange.step
                     snapMode: Slider.SnapAlways
                     value: view.settings.fontSize
                     onMoved: view.settings.fontSize = value
@@ -88,13 +94,11 @@ Page {
                 Slider {
                     objectName: "opacity"
                     Layout.fillWidth: true
-                    from: 0.3
-                    to: 1.0
+                    from: view.opacityRange.minimum
+                    to: view.opacityRange.maximum
+                    stepSize: view.opacityRange.step
                     value: view.settings.opacity
-                    onMoved: {
-                        view.settings.opacity = value
-                        view.controller.applyPanelSettings()
-                    }
+                    onMoved: view.settings.opacity = value
                 }
             }
 
@@ -107,9 +111,9 @@ Page {
                     Slider {
                         objectName: "revealPace"
                         Layout.fillWidth: true
-                        from: 0.3
-                        to: 1.0
-                        stepSize: 0.05
+                        from: view.revealPaceRange.minimum
+                        to: view.revealPaceRange.maximum
+                        stepSize: view.revealPaceRange.step
                         snapMode: Slider.SnapAlways
                         value: view.settings.revealPace
                         // Rounded so that 0.9 is stored as 0.9, not as a near neighbour.
@@ -141,14 +145,14 @@ Page {
                     objectName: "fewerLines"
                     text: "−"
                     flat: true
-                    enabled: view.settings.visibleLines > 1
+                    enabled: view.settings.visibleLines > view.visibleLinesRange.minimum
                     onClicked: view.settings.visibleLines = view.settings.visibleLines - 1
                 }
                 RoundButton {
                     objectName: "moreLines"
                     text: "+"
                     flat: true
-                    enabled: view.settings.visibleLines < 10
+                    enabled: view.settings.visibleLines < view.visibleLinesRange.maximum
                     onClicked: view.settings.visibleLines = view.settings.visibleLines + 1
                 }
             }
@@ -159,10 +163,7 @@ Page {
                 Switch {
                     objectName: "clickThrough"
                     checked: view.settings.clickThrough
-                    onToggled: {
-                        view.settings.clickThrough = checked
-                        view.controller.applyPanelSettings()
-                    }
+                    onToggled: view.settings.clickThrough = checked
                 }
             }
 
@@ -258,10 +259,7 @@ Page {
                 Switch {
                     objectName: "hideFromScreenSharing"
                     checked: view.settings.hideFromScreenSharing
-                    onToggled: {
-                        view.settings.hideFromScreenSharing = checked
-                        view.controller.applyPanelSettings()
-                    }
+                    onToggled: view.settings.hideFromScreenSharing = checked
                 }
             }
             Caption { text: "打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。" }

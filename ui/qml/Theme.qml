@@ -1,15 +1,41 @@
 pragma Singleton
 import QtQuick
 
-// Colours and the font of the caption panel, drawn for its dark card.
+// The look every view shares: the font, colours, text sizes and icons. The
+// caption panel is drawn for its dark card; the settings and first-run
+// windows use the desktop's palette and only take the font and sizes here.
 QtObject {
+    // Simplified Chinese glyph forms; Latin text is covered by the same family.
+    readonly property string fontFamily: "Noto Sans CJK SC"
+
     readonly property color green: "#30d158"
     readonly property color yellow: "#ffd60a"
     readonly property color orange: "#ff9f0a"
     readonly property color secondaryLabel: Qt.rgba(235 / 255, 235 / 255, 245 / 255, 0.6)
     readonly property color separator: Qt.rgba(84 / 255, 84 / 255, 88 / 255, 0.6)
-    // Simplified Chinese glyph forms; Latin text is covered by the same family.
-    readonly property string fontFamily: "Noto Sans CJK SC"
+    readonly property color cardBorder: white(0.12)
+    readonly property color headerButton: white(0.45)
+    readonly property color questionSource: white(0.6)
+    readonly property color questionTranslation: white(0.95)
+    // The first-run window's marks, on the light window background.
+    readonly property color granted: "#34c759"
+    readonly property color missing: "#ff9500"
+
+    readonly property real cardRadius: 12
+    // Fixed text sizes, in pixels; caption text follows the font size setting.
+    readonly property int headerTextSize: 10
+    readonly property int windowTextSize: 13
+    readonly property int explanationTextSize: 11
+    readonly property int sectionTitleSize: 12
+    readonly property int windowTitleSize: 22
+    readonly property int markSize: 14
+
+    readonly property url playIcon: "qrc:/Tolkara/icons/play.svg"
+    readonly property url pauseIcon: "qrc:/Tolkara/icons/pause.svg"
+    readonly property url memoIcon: "qrc:/Tolkara/icons/memo.svg"
+    readonly property url settingsIcon: "qrc:/Tolkara/icons/gear.svg"
+    readonly property url quitIcon: "qrc:/Tolkara/icons/power.svg"
+    readonly property url questionIcon: "qrc:/Tolkara/icons/question.svg"
 
     function white(alpha) {
         return Qt.rgba(1, 1, 1, alpha)
@@ -17,5 +43,14 @@ QtObject {
 
     function faded(colour, alpha) {
         return Qt.rgba(colour.r, colour.g, colour.b, alpha)
+    }
+
+    // A question's source and translation text, pinned or in the memo.
+    function questionSourceSize(fontSize) {
+        return fontSize - 2
+    }
+
+    function questionTranslationSize(fontSize) {
+        return fontSize - 1
     }
 }

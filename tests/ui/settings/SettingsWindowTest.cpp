@@ -1,5 +1,4 @@
 #include "ui/SettingsWindow.h"
-#include "core/PanelControl.h"
 #include "tests/session/CoordinatorFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "ui/CaptionPanelController.h"
@@ -12,25 +11,6 @@
 using namespace WindowTesting;
 
 namespace {
-
-// The real caption panel behind the shell's interface, counting the pushes.
-class Panel : public PanelControl
-{
-public:
-    explicit Panel(CaptionPanelController& controller) : controller(controller) {}
-    bool isPanelVisible() const override { return controller.isVisible(); }
-    void showPanel() override { controller.show(); }
-    void hidePanel() override { controller.hide(); }
-    void applyPanelSettings() override
-    {
-        ++applied;
-        controller.applySettings();
-    }
-    int applied = 0;
-
-private:
-    CaptionPanelController& controller;
-};
 
 int settingsWindowsOnScreen()
 {
@@ -53,7 +33,6 @@ class SettingsWindowTest : public QObject
     Q_OBJECT
     std::unique_ptr<CoordinatorFixture> fixture;
     std::unique_ptr<CaptionPanelController> controller;
-    std::unique_ptr<Panel> panel;
     std::unique_ptr<SettingsWindow> settingsWindow;
     int folderOpened = 0;
 
@@ -76,16 +55,14 @@ private slots:
     {
         fixture = std::make_unique<CoordinatorFixture>();
         controller = std::make_unique<CaptionPanelController>(fixture->store(), fixture->settings);
-        panel = std::make_unique<Panel>(*controller);
         folderOpened = 0;
-        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, *panel,
-                                                          [this] { ++folderOpened; });
+        settingsWindow =
+            std::make_unique<SettingsWindow>(fixture->coordinator, [this] { ++folderOpened; });
     }
 
     void cleanup()
     {
         settingsWindow.reset();
-        panel.reset();
         controller.reset();
         fixture.reset();
     }
@@ -183,7 +160,7 @@ private slots:
         clickAt(view, item(view, "opacity"), 0.99);
         QCOMPARE(fixture->settings.opacity(), 1.0);
         QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
-        QCOMPARE(panel->applied, 2);
+        QCOMPARE(controller->panel()->opacity(), 1.0);
     }
 
     void slidersAndStepperStayInTheirRanges()
@@ -210,22 +187,23 @@ private slots:
         QCOMPARE(textOf(view, "visibleLinesLabel"), QStringLiteral("显示行数 1"));
     }
 
-    void togglesWriteAndPushThePanelSettings()
+    void togglesWriteAndReachThePanel()
     {
+        controller->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller->panel()));
         QQuickView* view = openWindow();
         click(view, item(view, "clickThrough"));
         QVERIFY(fixture->settings.clickThrough());
-        QCOMPARE(panel->applied, 1);
+        QVERIFY(controller->panel()->flags() & Qt::WindowTransparentForInput);
         click(view, item(view, "pinQuestion"));
         QVERIFY(!fixture->settings.pinQuestion());
-        QCOMPARE(panel->applied, 1);
 
         showTab(view, 2);
         click(view, item(view, "saveTranscripts"));
         QVERIFY(fixture->settings.saveTranscripts());
         click(view, item(view, "hideFromScreenSharing"));
         QVERIFY(!fixture->settings.hideFromScreenSharing());
-        QCOMPARE(panel->applied, 2);
+        QVERIFY(controller->panel()->flags() & Qt::WindowTransparentForInput);
         // A change made elsewhere shows in the window.
         fixture->settings.setSaveTranscripts(false);
         QVERIFY(!item(view, "saveTranscripts")->property("checked").toBool());
