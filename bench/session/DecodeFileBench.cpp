@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         engine.accept(std::span(samples).subspan(at, count), results);
         resultAt.resize(results.size(), double(at + count) / 16000.0);
     }
-    engine.finishInput(results);
+    engine.endUtterance(results);
     resultAt.resize(results.size(), double(samples.size()) / 16000.0);
     const double decoded = processCpuSeconds();
     const double wall =

@@ -94,14 +94,10 @@ void PocketSphinxEngine::accept(std::span<const std::int16_t> samples,
     }
 }
 
-void PocketSphinxEngine::finishInput(std::vector<SpeechResult>& results)
-{
-    if (m_inSpeech)
-        endUtterance(results);
-}
-
 void PocketSphinxEngine::endUtterance(std::vector<SpeechResult>& results)
 {
+    if (!m_inSpeech)
+        return;
     ps_end_utt(m_decoder);
     const QString final = text(ps_get_hyp(m_decoder, nullptr));
     if (!final.isEmpty())

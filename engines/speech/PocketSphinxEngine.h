@@ -27,11 +27,9 @@ public:
 
     QString name() const override { return QStringLiteral("pocketsphinx"); }
     void accept(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results) override;
-    void finishInput(std::vector<SpeechResult>& results) override;
+    void endUtterance(std::vector<SpeechResult>& results) override;
 
 private:
-    void endUtterance(std::vector<SpeechResult>& results);
-
     cmd_ln_s* m_config = nullptr;
     ps_decoder_s* m_decoder = nullptr;
     bool m_inSpeech = false;

@@ -99,7 +99,7 @@ QCoro::Task<> SpeechDecoder::decode(std::shared_ptr<InputStream> input, ResultHa
             deliver();
         }
         if (!m_cancelled) {
-            m_engine->finishInput(results);
+            m_engine->endUtterance(results);
             deliver();
         }
     } catch (...) {

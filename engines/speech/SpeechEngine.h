@@ -28,6 +28,8 @@ public:
     // goes on, a final one at each end point.
     virtual void accept(std::span<const std::int16_t> samples,
                         std::vector<SpeechResult>& results) = 0;
-    // End of input: the final result of whatever speech is still open.
-    virtual void finishInput(std::vector<SpeechResult>& results) = 0;
+    // Ends the open utterance now, at the end of the input or when it runs too
+    // long: its final result, if it has text. The audio that follows starts a
+    // fresh utterance.
+    virtual void endUtterance(std::vector<SpeechResult>& results) = 0;
 };

@@ -6,6 +6,7 @@
 #include "engines/assets/ModelStore.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechDecoder.h"
+#include "engines/speech/UtteranceLimiter.h"
 #include "engines/speech/VoskEngine.h"
 
 namespace {
@@ -53,7 +54,11 @@ QCoro::Task<> SpeechRecognizer::prepare()
         factory = [path = m_service.config().pocketSphinxModelPath](const QStringList&) {
             return std::make_unique<PocketSphinxEngine>(path);
         };
-    auto decoder = std::make_unique<SpeechDecoder>(std::move(factory));
+    // Every engine: an end point at least every 20 s, even in speech without a pause.
+    auto decoder = std::make_unique<SpeechDecoder>(
+        [factory = std::move(factory)](const QStringList& glossary) {
+            return std::make_unique<UtteranceLimiter>(factory(glossary));
+        });
     if (!m_glossary.isEmpty())
         decoder->setGlossary(m_glossary);
     m_decoderFormat = SpeechDecoder::recognizerFormat();

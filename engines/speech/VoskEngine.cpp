@@ -50,9 +50,11 @@ void VoskEngine::accept(std::span<const std::int16_t> samples, std::vector<Speec
         addPartial(results);
 }
 
-void VoskEngine::finishInput(std::vector<SpeechResult>& results)
+void VoskEngine::endUtterance(std::vector<SpeechResult>& results)
 {
     addFinal(m_library->finalResult(m_recognizer), results);
+    // The next audio starts from scratch, also after an end point forced in running speech.
+    m_library->reset(m_recognizer);
 }
 
 void VoskEngine::addPartial(std::vector<SpeechResult>& results)

@@ -17,7 +17,7 @@ public:
 
     QString name() const override { return QStringLiteral("vosk"); }
     void accept(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results) override;
-    void finishInput(std::vector<SpeechResult>& results) override;
+    void endUtterance(std::vector<SpeechResult>& results) override;
 
 private:
     void addPartial(std::vector<SpeechResult>& results);

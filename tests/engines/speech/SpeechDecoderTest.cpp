@@ -34,7 +34,7 @@ struct StallingEngine : SpeechEngine
         shared->changed.wait(lock, [this] { return shared->released; });
         results.push_back({QString::number(samples[0]), false});
     }
-    void finishInput(std::vector<SpeechResult>& results) override
+    void endUtterance(std::vector<SpeechResult>& results) override
     {
         results.push_back({"end", true});
     }

@@ -1,3 +1,4 @@
+#include "tests/engines/speech/ContinuousSpeech.h"
 #include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
 #include "tests/support/StderrCapture.h"
@@ -139,6 +140,42 @@ private slots:
 
         // After finish() the input is closed.
         transcriber.append(LibriVox::chunks(audio).front());
+    }
+
+    // Two minutes of speech without a pause, in 2.5 s buffers all queued at
+    // once (fewer than the input holds, so none is dropped however slow the
+    // engine): the recognizer still settles it piece by piece.
+    void endlessSpeechIsFinalizedPieceByPiece()
+    {
+        QTemporaryDir work;
+        const std::vector<std::int16_t> speech = continuousSpeech(work.path(), 120);
+        QVERIFY(speech.size() >= 120 * 16000);
+        const std::vector<PcmBuffer> buffers = LibriVox::chunks(speech, 40000);
+        QVERIFY(buffers.size() < 64);
+
+        SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, pocketSphinxOnly());
+        std::vector<Received> received;
+        std::atomic<bool> finishing = false;
+        bool ended = false;
+        collect(transcriber.events(), &received, &finishing, &ended);
+        syncWait(transcriber.prepare());
+        syncWait(transcriber.start());
+        for (const PcmBuffer& buffer : buffers)
+            transcriber.append(buffer);
+        syncWait(transcriber.finish());
+        QTRY_VERIFY(ended);
+
+        // Without an end point every 20 s there would be one final text at the end.
+        QStringList finals;
+        for (const Received& r : received)
+            if (r.event.kind == TranscriptEvent::Kind::Finalized)
+                finals << r.event.text;
+        QVERIFY2(finals.size() >= qsizetype(speech.size() / (20 * 16000)),
+                 qPrintable(finals.join(QStringLiteral(" | "))));
+        // 20 s of this voice is some 50 words; all of it would be over 250.
+        for (const QString& text : finals)
+            QVERIFY2(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() <= 80,
+                     qPrintable(text));
     }
 
     void startBeforePrepareFails()
