@@ -16,7 +16,8 @@ class QNetworkReply;
 // Fetches one file into a part file, going on from what an earlier attempt
 // left there. Refuses insecure addresses and redirects, and anything larger
 // than the catalogue says. Throws ModelStoreError; a part file is kept after
-// a cut connection so that the next attempt resumes.
+// a cut connection so that the next attempt resumes, and a resume the server
+// refuses (416) starts the file again.
 class FileDownload
 {
 public:
