@@ -522,14 +522,14 @@ private slots:
     void fullDiskLosesNothing()
     {
         QFETCH(bool, archive);
-        // A small download that unpacks to more than the limit below.
-        QJsonObject pack = archivePack(
-            "p", ArchiveFixture::make({{"zeros", QByteArray(300000, '\0')}}), "files", "tar.gz");
-        QJsonObject entry = pack["archive"].toObject();
-        entry["unpackedSize"] = 300000;
-        pack["archive"] = entry;
-        if (!archive)
-            pack = filesPack("p", {{"a.bin", "files", pseudoRandom(300000, 5)}});
+        QJsonObject pack = filesPack("p", {{"a.bin", "files", pseudoRandom(300000, 5)}});
+        if (archive) {
+            // A small download that unpacks to more than the limit below.
+            pack = archivePack("p", ArchiveFixture::make({{"zeros", QByteArray(300000, '\0')}}));
+            QJsonObject entry = pack["archive"].toObject();
+            entry["unpackedSize"] = 300000;
+            pack["archive"] = entry;
+        }
         ModelStore store(root(), catalogueOf({pack}));
         // Writes past the limit fail as on a full disk.
         rlimit saved;
