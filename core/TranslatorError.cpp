@@ -1,13 +1,16 @@
 #include "core/TranslatorError.h"
 
+#include <QCoreApplication>
+
 TranslatorError TranslatorError::unsupportedPair(QString source, QString target)
 {
     return {Case::UnsupportedPair, std::move(source), std::move(target)};
 }
 
-TranslatorError TranslatorError::languagePackNotInstalled(QString source, QString target)
+TranslatorError TranslatorError::languagePackNotInstalled(QString source, QString target,
+                                                          QString cause)
 {
-    return {Case::LanguagePackNotInstalled, std::move(source), std::move(target)};
+    return {Case::LanguagePackNotInstalled, std::move(source), std::move(target), std::move(cause)};
 }
 
 TranslatorError TranslatorError::cannotRequestDownload()
@@ -26,9 +29,13 @@ QString TranslatorError::description() const
     case Case::UnsupportedPair:
         return QStringLiteral("系统本机翻译不支持 ") + m_source + QStringLiteral(" → ") + m_target +
                QStringLiteral(" 这个语言对。");
-    case Case::LanguagePackNotInstalled:
-        return m_source + QStringLiteral(" → ") + m_target +
-               QStringLiteral(" 的翻译语言包还没安装。");
+    case Case::LanguagePackNotInstalled: {
+        const QString text =
+            m_source + QStringLiteral(" → ") + m_target + QStringLiteral(" 的翻译语言包还没安装。");
+        if (m_cause.isEmpty())
+            return text;
+        return text + QCoreApplication::translate("TranslatorError", "原因：%1").arg(m_cause);
+    }
     case Case::CannotRequestDownload:
         return QStringLiteral("现在无法发起语言包下载，请把语言包手动放进模型文件夹。");
     case Case::NotPrepared:

@@ -14,7 +14,9 @@ public:
     };
 
     static TranslatorError unsupportedPair(QString source, QString target);
-    static TranslatorError languagePackNotInstalled(QString source, QString target);
+    // cause: why the pack could not be installed, shown after the message.
+    static TranslatorError languagePackNotInstalled(QString source, QString target,
+                                                    QString cause = {});
     static TranslatorError cannotRequestDownload();
     static TranslatorError notPrepared();
 
@@ -23,11 +25,13 @@ public:
     std::optional<QString> recoverySuggestion() const override;
 
 private:
-    TranslatorError(Case errorCase, QString source = {}, QString target = {})
-        : m_case(errorCase), m_source(std::move(source)), m_target(std::move(target))
+    TranslatorError(Case errorCase, QString source = {}, QString target = {}, QString cause = {})
+        : m_case(errorCase), m_source(std::move(source)), m_target(std::move(target)),
+          m_cause(std::move(cause))
     {}
 
     Case m_case;
     QString m_source;
     QString m_target;
+    QString m_cause;
 };

@@ -1,5 +1,6 @@
 #include "engines/assets/ArchiveExtractor.h"
 
+#include "engines/assets/FileWriting.h"
 #include "engines/assets/ModelStoreError.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -71,7 +73,8 @@ void makeFolder(const QString& path)
 void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limit)
 {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so that a failing write is the one that reports why.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw ModelStoreError::writeFailed(path, out.errorString());
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     char block[64 * 1024];
@@ -85,11 +88,49 @@ void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limi
         total += n;
         if (total > limit)
             throw ModelStoreError::archiveTooLarge();
-        if (out.write(block, n) != n)
-            throw ModelStoreError::writeFailed(path, out.errorString());
+        FileWriting::writeAll(out, block, n);
     }
-    if (!out.flush())
-        throw ModelStoreError::writeFailed(path, out.errorString());
+}
+
+using EntryVisitor = std::function<void(archive* reader, const QString& relative, mode_t type)>;
+
+// Goes through every entry, refusing the archive at the first one that breaks
+// a rule; visit (when given) gets each entry that lands in the pack.
+void forEachEntry(const QString& archivePath, const ModelPack& pack, const EntryVisitor& visit)
+{
+    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
+    enableFormat(reader.get(), pack.archiveType);
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(),
+                                   64 * 1024) != ARCHIVE_OK)
+        throw ModelStoreError::archiveBroken(errorText(reader.get()));
+
+    const qint64 limit = ArchiveExtractor::sizeLimit(pack);
+    qint64 declared = 0;
+    int entries = 0;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            throw ModelStoreError::archiveBroken(errorText(reader.get()));
+        if (++entries > maxEntries)
+            throw ModelStoreError::tooManyEntries(maxEntries);
+
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* raw = archive_entry_pathname(entry);
+        const QString name = utf8 ? QString::fromUtf8(utf8) : QFile::decodeName(raw ? raw : "");
+        const mode_t type = archive_entry_filetype(entry);
+        if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+            throw ModelStoreError::unsafeArchive(name);
+        const QString relative = safeRelativePath(name, pack.stripComponents);
+        if (archive_entry_size_is_set(entry))
+            declared += archive_entry_size(entry);
+        if (declared > limit)
+            throw ModelStoreError::archiveTooLarge();
+        if (!relative.isEmpty() && visit)
+            visit(reader.get(), relative, type);
+    }
 }
 
 } // namespace
@@ -104,41 +145,17 @@ qint64 ArchiveExtractor::sizeLimit(const ModelPack& pack)
 void ArchiveExtractor::extract(const QString& archivePath, const QString& destination,
                                const ModelPack& pack)
 {
-    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-    enableFormat(reader.get(), pack.archiveType);
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(),
-                                   64 * 1024) != ARCHIVE_OK)
-        throw ModelStoreError::archiveBroken(errorText(reader.get()));
-
-    const qint64 limit = sizeLimit(pack);
+    // The whole archive is checked before the first file is written.
+    forEachEntry(archivePath, pack, {});
     qint64 total = 0;
-    int entries = 0;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status < ARCHIVE_WARN)
-            throw ModelStoreError::archiveBroken(errorText(reader.get()));
-        if (++entries > maxEntries)
-            throw ModelStoreError::archiveTooLarge();
-
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        const char* raw = archive_entry_pathname(entry);
-        const QString name = utf8 ? QString::fromUtf8(utf8) : QFile::decodeName(raw ? raw : "");
-        const mode_t type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
-            throw ModelStoreError::unsafeArchive(name);
-        const QString relative = safeRelativePath(name, pack.stripComponents);
-        if (relative.isEmpty())
-            continue;
-
+    const qint64 limit = sizeLimit(pack);
+    forEachEntry(archivePath, pack, [&](archive* reader, const QString& relative, mode_t type) {
         const QString target = destination + QLatin1Char('/') + relative;
         if (type == AE_IFDIR) {
             makeFolder(target);
-            continue;
+            return;
         }
         makeFolder(QFileInfo(target).absolutePath());
-        writeEntry(reader.get(), target, total, limit);
-    }
+        writeEntry(reader, target, total, limit);
+    });
 }

@@ -1,16 +1,14 @@
 #include "engines/assets/FileDownload.h"
 
 #include "engines/assets/DownloadPolicy.h"
-#include "engines/assets/ModelStoreError.h"
+#include "engines/assets/FileWriting.h"
 
 #include <QCoroNetworkReply>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -37,120 +35,185 @@ QNetworkRequest makeRequest(const QUrl& url, qint64 offset)
 
 } // namespace
 
-QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, QString partPath,
-                                Progress progress)
+FileDownload::FileDownload(QNetworkAccessManager& network, ModelFile file, QString partPath,
+                           Progress progress)
+    : m_network(network), m_file(std::move(file)), m_part(partPath), m_progress(std::move(progress))
+{}
+
+QCoro::Task<bool> FileDownload::run(QNetworkAccessManager& network, ModelFile file,
+                                    QString partPath, Progress progress)
 {
-    if (!DownloadPolicy::isAllowed(file.url, false))
-        throw ModelStoreError::insecureUrl(file.url.toDisplayString());
+    FileDownload download(network, std::move(file), std::move(partPath), std::move(progress));
+    co_return co_await download.complete();
+}
 
-    QFile part(partPath);
-    qint64 offset = part.exists() ? part.size() : 0;
-    if (offset > file.size) {
-        part.remove();
-        offset = 0;
+QCoro::Task<bool> FileDownload::complete()
+{
+    if (!DownloadPolicy::isAllowed(m_file.url, false))
+        throw ModelStoreError::insecureUrl(m_file.url.toDisplayString());
+
+    m_offset = m_part.exists() ? m_part.size() : 0;
+    if (m_offset > m_file.size) {
+        m_part.remove();
+        m_offset = 0;
     }
-    if (offset == file.size) {
-        progress(offset, file.size);
-        co_return;
+    if (m_file.sizeIsExact && m_offset == m_file.size) {
+        m_progress(m_offset, m_file.size);
+        co_return true;
     }
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw ModelStoreError::writeFailed(partPath, part.errorString());
+    if (!m_part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw ModelStoreError::writeFailed(m_part.fileName(), m_part.errorString());
 
-    std::unique_ptr<QNetworkReply, LaterDeleter> reply(network.get(makeRequest(file.url, offset)));
-    QNetworkReply* const raw = reply.get();
-    std::optional<ModelStoreError> failure;
-    bool headersChecked = false;
-    qint64 expected = file.size;
-
-    // Aborting is queued: an abort inside a signal would finish the reply,
-    // and so resume this coroutine, from within its own handler.
-    auto stop = [&failure, raw](ModelStoreError error) {
-        if (failure)
-            return;
-        failure = std::move(error);
-        QMetaObject::invokeMethod(
-            raw,
-            [raw] {
-                if (!raw->isFinished() && raw->error() == QNetworkReply::NoError)
-                    raw->abort();
-            },
-            Qt::QueuedConnection);
+    co_await fetch();
+    const auto refusedRange = [this] {
+        return m_failure && m_failure->errorCase() == ModelStoreError::Case::HttpStatus &&
+               m_status == 416;
     };
-    auto status = [raw] {
-        return raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    };
-    auto isRedirect = [&status] { return status() >= 300 && status() < 400; };
+    if (refusedRange() && m_offset > 0) {
+        // What is here is not the start of the server's file: start it again.
+        m_part.resize(0);
+        m_offset = 0;
+        co_await fetch();
+    }
+    m_part.close();
 
-    auto checkHeaders = [&] {
-        if (headersChecked || isRedirect())
-            return;
-        headersChecked = true;
-        if (status() >= 400) {
-            // Qt ends an error reply itself; its body is ignored.
-            failure = ModelStoreError::httpStatus(status());
-            return;
-        }
-        if (offset > 0 && status() == 206) {
-            const QByteArray range = raw->rawHeader("Content-Range");
-            if (!range.startsWith("bytes " + QByteArray::number(offset) + '-')) {
-                stop(ModelStoreError::networkFailed(QStringLiteral("服务器续传的位置不对")));
-                return;
-            }
-        } else if (offset > 0) {
-            // The server sent the whole file again.
-            part.resize(0);
-            offset = 0;
-        }
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && offset + length.toLongLong() > file.size)
-            stop(ModelStoreError::tooLarge(file.name));
-        else if (length.isValid())
-            expected = offset + length.toLongLong();
-    };
+    if (m_failure) {
+        // Nothing here can be continued: the next attempt starts afresh.
+        if (refusedRange() || m_failure->errorCase() == ModelStoreError::Case::SizeMismatch)
+            m_part.remove();
+        throw *m_failure;
+    }
+    const qint64 received = m_part.size();
+    const std::optional<qint64> length =
+        m_file.sizeIsExact ? std::optional<qint64>(m_file.size) : m_announced;
+    if (!length)
+        co_return false;
+    // Kept: a cut connection can end without an error, and the rest may follow.
+    if (received != *length)
+        throw ModelStoreError::incomplete(m_file.name, received, *length);
+    co_return true;
+}
 
-    auto take = [&] {
-        checkHeaders();
-        if (failure || isRedirect())
-            return;
-        const QByteArray data = raw->readAll();
-        if (data.isEmpty())
-            return;
-        if (part.size() + data.size() > file.size) {
-            stop(ModelStoreError::tooLarge(file.name));
-            return;
-        }
-        if (part.write(data) != data.size()) {
-            stop(ModelStoreError::writeFailed(partPath, part.errorString()));
-            return;
-        }
-        progress(part.size(), expected);
-    };
+QCoro::Task<> FileDownload::fetch()
+{
+    m_failure.reset();
+    m_announced.reset();
+    m_headersChecked = false;
+    m_expected = m_file.size;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+        m_network.get(makeRequest(m_file.url, m_offset)));
+    m_reply = reply.get();
 
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [&stop, raw](const QUrl& target) {
+    QObject::connect(m_reply, &QNetworkReply::redirected, m_reply, [this](const QUrl& target) {
         if (DownloadPolicy::isAllowed(target, true))
-            emit raw->redirectAllowed();
+            emit m_reply->redirectAllowed();
         else
             stop(ModelStoreError::insecureUrl(target.toDisplayString()));
     });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, checkHeaders);
-    QObject::connect(raw, &QIODevice::readyRead, raw, take);
+    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] { checkHeaders(); });
+    QObject::connect(m_reply, &QIODevice::readyRead, m_reply, [this] { take(); });
 
-    co_await qCoro(raw).waitForFinished();
+    co_await qCoro(m_reply).waitForFinished();
     take();
-    raw->disconnect();
-    part.close();
+    m_reply->disconnect();
+    m_status = status();
+    if (!m_failure) {
+        if (m_reply->error() == QNetworkReply::TooManyRedirectsError)
+            m_failure = ModelStoreError::networkFailed(QStringLiteral("重定向次数过多"));
+        else if (m_reply->error() != QNetworkReply::NoError)
+            m_failure = m_status >= 400 ? ModelStoreError::httpStatus(m_status)
+                                        : ModelStoreError::networkFailed(m_reply->errorString());
+    }
+    m_reply = nullptr;
+}
 
-    if (failure) {
-        // A file the server refuses to continue is started over next time.
-        if (failure->errorCase() == ModelStoreError::Case::HttpStatus && status() == 416)
-            part.remove();
-        throw *failure;
+int FileDownload::status() const
+{
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool FileDownload::isRedirect() const
+{
+    return status() >= 300 && status() < 400;
+}
+
+// Aborting is queued: an abort inside a signal would finish the reply, and so
+// resume the waiting coroutine, from within its own handler.
+void FileDownload::stop(ModelStoreError error)
+{
+    if (m_failure)
+        return;
+    m_failure = std::move(error);
+    QNetworkReply* const reply = m_reply;
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileDownload::checkHeaders()
+{
+    if (m_headersChecked || isRedirect())
+        return;
+    m_headersChecked = true;
+    if (status() >= 400) {
+        // Qt ends an error reply itself; its body is ignored.
+        m_failure = ModelStoreError::httpStatus(status());
+        return;
     }
-    if (raw->error() == QNetworkReply::TooManyRedirectsError)
-        throw ModelStoreError::networkFailed(QStringLiteral("重定向次数过多"));
-    if (raw->error() != QNetworkReply::NoError) {
-        if (status() >= 400)
-            throw ModelStoreError::httpStatus(status());
-        throw ModelStoreError::networkFailed(raw->errorString());
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (status() == 206) {
+        // "bytes FIRST-LAST/TOTAL"; TOTAL may be "*".
+        const QByteArray range = m_reply->rawHeader("Content-Range");
+        if (!range.startsWith("bytes " + QByteArray::number(m_offset) + '-')) {
+            stop(ModelStoreError::networkFailed(QStringLiteral("服务器续传的位置不对")));
+            return;
+        }
+        bool isNumber = false;
+        const qint64 total = range.mid(range.indexOf('/') + 1).toLongLong(&isNumber);
+        if (isNumber)
+            m_announced = total;
+    } else {
+        if (m_offset > 0) {
+            // The server sent the whole file again.
+            m_part.resize(0);
+            m_offset = 0;
+        }
+        // Only a whole answer's length is the file's.
+        if (status() == 200 && length.isValid())
+            m_announced = length.toLongLong();
     }
+    if (length.isValid())
+        m_expected = m_offset + length.toLongLong();
+    if (m_announced)
+        m_expected = *m_announced;
+
+    if (m_expected > m_file.size)
+        stop(ModelStoreError::tooLarge(m_file.name));
+    else if (m_announced && m_file.sizeIsExact && *m_announced != m_file.size)
+        stop(ModelStoreError::sizeMismatch(m_file.name, m_file.size, *m_announced));
+}
+
+void FileDownload::take()
+{
+    checkHeaders();
+    if (m_failure || isRedirect())
+        return;
+    const QByteArray data = m_reply->readAll();
+    if (data.isEmpty())
+        return;
+    if (m_part.size() + data.size() > m_file.size) {
+        stop(ModelStoreError::tooLarge(m_file.name));
+        return;
+    }
+    try {
+        FileWriting::writeAll(m_part, data.constData(), data.size());
+    } catch (const ModelStoreError& error) {
+        stop(error);
+        return;
+    }
+    m_progress(m_part.size(), m_expected);
 }

@@ -57,9 +57,12 @@ ModelFile parseFile(const QJsonObject& object, const QString& where, QString nam
     if (!file.url.isValid() || file.url.host().isEmpty() ||
         (file.url.scheme() != QLatin1String("https") && file.url.scheme() != QLatin1String("http")))
         fail(where, QStringLiteral("\"url\" must be an http(s) address"));
-    file.size = optionalSize(object, QStringLiteral("size"), where);
-    if (file.size == 0)
-        fail(where, QStringLiteral("missing \"size\""));
+    const qint64 size = optionalSize(object, QStringLiteral("size"), where);
+    const qint64 maxSize = optionalSize(object, QStringLiteral("maxSize"), where);
+    if ((size == 0) == (maxSize == 0))
+        fail(where, QStringLiteral("needs exactly one of \"size\" and \"maxSize\""));
+    file.size = size > 0 ? size : maxSize;
+    file.sizeIsExact = size > 0;
     const QJsonValue sha = object.value(QStringLiteral("sha256"));
     if (!sha.isUndefined()) {
         static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));

@@ -11,6 +11,9 @@
 
 // The list of model packs Tolkara knows how to fetch. Built into the
 // application; the file named by TOLKARA_MODEL_CATALOGUE replaces it.
+// Each file gives either "size", its exact length, or "maxSize", a bound
+// only: then a download counts as whole only when the server announces the
+// whole length or the file's "sha256" matches.
 class ModelCatalogue
 {
 public:

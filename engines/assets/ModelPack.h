@@ -18,6 +18,9 @@ struct ModelFile
     QUrl url;
     // Bytes expected; a download that grows beyond it is refused.
     qint64 size = 0;
+    // False when size is only an upper bound ("maxSize" in the catalogue):
+    // then the server's length or the checksum must vouch for the download.
+    bool sizeIsExact = true;
     // Lower-case hex; empty when the publisher gives none.
     QByteArray sha256;
 

@@ -42,13 +42,15 @@ QByteArray sha256Of(const QString& path)
 }
 
 // A part file belongs to one exact catalogue file: a changed entry starts over.
-QString partName(const ModelFile& file)
+// It is named .part while it grows and .done once it is known to be complete,
+// so that a retry fetches only what is missing.
+QString workName(const ModelFile& file, const char* suffix)
 {
-    const QByteArray key =
-        file.url.toEncoded() + ' ' + QByteArray::number(file.size) + ' ' + file.sha256;
+    const QByteArray key = file.url.toEncoded() + ' ' + QByteArray::number(file.size) +
+                           (file.sizeIsExact ? " = " : " < ") + file.sha256;
     return QString::fromLatin1(
                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
-           QStringLiteral(".part");
+           QLatin1String(suffix);
 }
 
 void renameOrThrow(const QString& from, const QString& to, unsigned flags = 0)
@@ -157,7 +159,12 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
     qint64 done = 0;
     double reported = -1;
     for (const ModelFile& file : pack.files) {
-        const QString partPath = partFolder + QLatin1Char('/') + partName(file);
+        const QString partPath = partFolder + QLatin1Char('/') + workName(file, ".part");
+        const QString donePath = partFolder + QLatin1Char('/') + workName(file, ".done");
+        if (QFileInfo::exists(donePath)) {
+            done += file.size;
+            continue;
+        }
         // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
         FileDownload::Progress onReceived = [&](qint64 received, qint64 expected) {
             const double share = double(received) / double(std::max<qint64>(expected, 1));
@@ -168,7 +175,8 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
                 progress(fraction);
             }
         };
-        co_await FileDownload::run(*m_network, file, partPath, std::move(onReceived));
+        const bool lengthConfirmed =
+            co_await FileDownload::run(*m_network, file, partPath, std::move(onReceived));
         if (!file.sha256.isEmpty()) {
             QByteArray actual;
             // Off the main thread, which stays responsive; one thread per
@@ -180,7 +188,11 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
                 QFile::remove(partPath);
                 throw ModelStoreError::checksumMismatch(file.name);
             }
+        } else if (!lengthConfirmed) {
+            // Kept: a resumed request may yet tell the whole length.
+            throw ModelStoreError::lengthUnconfirmed(file.name);
         }
+        renameOrThrow(partPath, donePath);
         done += file.size;
     }
 }
@@ -194,7 +206,7 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
     try {
         if (pack.isArchive) {
             const QString archivePath =
-                partFolder + QLatin1Char('/') + partName(pack.files.first());
+                partFolder + QLatin1Char('/') + workName(pack.files.first(), ".done");
             Worker unpacking(QStringLiteral("model-unpack"));
             auto unpack = [&] { ArchiveExtractor::extract(archivePath, staging, pack); };
             try {
@@ -209,7 +221,7 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
             for (const ModelFile& file : pack.files) {
                 const QString to = staging + QLatin1Char('/') + file.name;
                 makePrivateFolder(QFileInfo(to).absolutePath());
-                renameOrThrow(partFolder + QLatin1Char('/') + partName(file), to);
+                renameOrThrow(partFolder + QLatin1Char('/') + workName(file, ".done"), to);
                 QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
             }
         }
@@ -229,8 +241,6 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
         removeFolder(staging);
         throw;
     }
-    if (pack.isArchive)
-        QFile::remove(partFolder + QLatin1Char('/') + partName(pack.files.first()));
     removeFolder(partFolder);
 }
 

@@ -1,5 +1,7 @@
 #include "engines/assets/ModelStoreError.h"
 
+#include <QCoreApplication>
+
 ModelStoreError ModelStoreError::catalogueInvalid(QString detail)
 {
     return {Case::CatalogueInvalid, std::move(detail)};
@@ -30,6 +32,21 @@ ModelStoreError ModelStoreError::tooLarge(QString name)
     return {Case::TooLarge, std::move(name)};
 }
 
+ModelStoreError ModelStoreError::incomplete(QString name, qint64 received, qint64 expected)
+{
+    return {Case::Incomplete, std::move(name), {}, received, expected};
+}
+
+ModelStoreError ModelStoreError::sizeMismatch(QString name, qint64 catalogue, qint64 served)
+{
+    return {Case::SizeMismatch, std::move(name), {}, catalogue, served};
+}
+
+ModelStoreError ModelStoreError::lengthUnconfirmed(QString name)
+{
+    return {Case::LengthUnconfirmed, std::move(name)};
+}
+
 ModelStoreError ModelStoreError::checksumMismatch(QString name)
 {
     return {Case::ChecksumMismatch, std::move(name)};
@@ -43,6 +60,11 @@ ModelStoreError ModelStoreError::unsafeArchive(QString entry)
 ModelStoreError ModelStoreError::archiveTooLarge()
 {
     return {Case::ArchiveTooLarge};
+}
+
+ModelStoreError ModelStoreError::tooManyEntries(int limit)
+{
+    return {Case::TooManyEntries, QString::number(limit)};
 }
 
 ModelStoreError ModelStoreError::archiveBroken(QString detail)
@@ -81,6 +103,19 @@ QString ModelStoreError::description() const
     case Case::TooLarge:
         return QStringLiteral("下载的文件「") + m_payload +
                QStringLiteral("」比模型清单写的大，已停止。");
+    case Case::Incomplete:
+        return QCoreApplication::translate("ModelStoreError",
+                                           "下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。")
+            .arg(m_payload, QString::number(m_first), QString::number(m_second));
+    case Case::SizeMismatch:
+        return QCoreApplication::translate(
+                   "ModelStoreError", "服务器上的文件「%1」有 %3 字节，模型清单写的是 %2 字节。")
+            .arg(m_payload, QString::number(m_first), QString::number(m_second));
+    case Case::LengthUnconfirmed:
+        return QCoreApplication::translate(
+                   "ModelStoreError",
+                   "无法确认文件「%1」已下载完整：服务器没有告知大小，模型清单也没有校验值。")
+            .arg(m_payload);
     case Case::ChecksumMismatch:
         return QStringLiteral("下载的文件「") + m_payload +
                QStringLiteral("」校验不通过（SHA-256 不符）。");
@@ -89,6 +124,10 @@ QString ModelStoreError::description() const
                QStringLiteral("」，已拒绝。");
     case Case::ArchiveTooLarge:
         return QStringLiteral("模型压缩包解开后远大于模型清单写的大小，已拒绝。");
+    case Case::TooManyEntries:
+        return QCoreApplication::translate("ModelStoreError",
+                                           "模型压缩包里的条目超过 %1 个，已拒绝。")
+            .arg(m_payload);
     case Case::ArchiveBroken:
         return QStringLiteral("模型压缩包已损坏：") + m_payload;
     case Case::WriteFailed:

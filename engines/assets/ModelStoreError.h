@@ -14,9 +14,13 @@ public:
         NetworkFailed,
         HttpStatus,
         TooLarge,
+        Incomplete,
+        SizeMismatch,
+        LengthUnconfirmed,
         ChecksumMismatch,
         UnsafeArchive,
         ArchiveTooLarge,
+        TooManyEntries,
         ArchiveBroken,
         WriteFailed,
         PackInUse,
@@ -29,9 +33,17 @@ public:
     static ModelStoreError networkFailed(QString detail);
     static ModelStoreError httpStatus(int status);
     static ModelStoreError tooLarge(QString name);
+    // The transfer ended before the length it was known to have.
+    static ModelStoreError incomplete(QString name, qint64 received, qint64 expected);
+    // The server's file is not the size the catalogue gives.
+    static ModelStoreError sizeMismatch(QString name, qint64 catalogue, qint64 served);
+    // Nothing tells whether the transfer was whole: no length from the
+    // server, no exact size or checksum in the catalogue.
+    static ModelStoreError lengthUnconfirmed(QString name);
     static ModelStoreError checksumMismatch(QString name);
     static ModelStoreError unsafeArchive(QString entry);
     static ModelStoreError archiveTooLarge();
+    static ModelStoreError tooManyEntries(int limit);
     static ModelStoreError archiveBroken(QString detail);
     static ModelStoreError writeFailed(QString path, QString detail);
     static ModelStoreError packInUse(QString id);
@@ -41,11 +53,16 @@ public:
     QString description() const override;
 
 private:
-    ModelStoreError(Case errorCase, QString payload = {}, QString detail = {})
-        : m_case(errorCase), m_payload(std::move(payload)), m_detail(std::move(detail))
+    ModelStoreError(Case errorCase, QString payload = {}, QString detail = {}, qint64 first = 0,
+                    qint64 second = 0)
+        : m_case(errorCase), m_payload(std::move(payload)), m_detail(std::move(detail)),
+          m_first(first), m_second(second)
     {}
 
     Case m_case;
     QString m_payload;
     QString m_detail;
+    // Byte counts, in the order the factory takes them.
+    qint64 m_first;
+    qint64 m_second;
 };

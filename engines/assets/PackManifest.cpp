@@ -13,10 +13,11 @@ void PackManifest::write(const QString& folder, const ModelPack& pack)
 {
     QJsonArray files;
     for (const ModelFile& file : pack.files)
-        files.append(QJsonObject{{QStringLiteral("name"), file.name},
-                                 {QStringLiteral("url"), file.url.toString()},
-                                 {QStringLiteral("size"), file.size},
-                                 {QStringLiteral("sha256"), QString::fromLatin1(file.sha256)}});
+        files.append(QJsonObject{
+            {QStringLiteral("name"), file.name},
+            {QStringLiteral("url"), file.url.toString()},
+            {file.sizeIsExact ? QStringLiteral("size") : QStringLiteral("maxSize"), file.size},
+            {QStringLiteral("sha256"), QString::fromLatin1(file.sha256)}});
     const QJsonObject manifest{
         {QStringLiteral("id"), pack.id},
         {QStringLiteral("kind"), pack.kind},

@@ -92,8 +92,10 @@ QCoro::Task<> SpeechRecognizer::installAssetsIfNeeded(QString locale)
         m_installationProgress = 1.0;
         if (failure) {
             const QString description = errorDescription(failure);
-            if (!m_service.pocketSphinxCovers(locale))
+            if (!m_service.pocketSphinxCovers(locale)) {
+                Log::error(Log::speech(), "语音识别模型下载失败: %s", description);
                 throw TranscriberError::assetInstallFailed(description);
+            }
             Log::info(Log::speech(), "语音识别模型下载失败，改用 PocketSphinx: %s", description);
             m_transcriber = pocketSphinx;
             co_return;

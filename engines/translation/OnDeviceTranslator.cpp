@@ -57,8 +57,9 @@ QCoro::Task<> OnDeviceTranslator::prepare()
         }
         downloading->cancel();
         if (failure) {
-            Log::error(Log::translate(), "语言包下载失败: %s", errorDescription(failure));
-            throw TranslatorError::languagePackNotInstalled(source, target);
+            const QString cause = errorDescription(failure);
+            Log::error(Log::translate(), "语言包下载失败: %s", cause);
+            throw TranslatorError::languagePackNotInstalled(source, target, cause);
         }
     }
 

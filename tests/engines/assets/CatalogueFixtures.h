@@ -13,7 +13,7 @@ const QByteArray filesPack = R"({"id": "opus-en-zh", "kind": "translation", "eng
     "languages": ["en", "zh"], "files": [
       {"name": "encoder.onnx", "url": "https://example.org/e", "size": 5,
        "sha256": "ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789"},
-      {"name": "spm/source.spm", "url": "https://example.org/s", "size": 7}]})";
+      {"name": "spm/source.spm", "url": "https://example.org/s", "maxSize": 7}]})";
 
 QByteArray catalogueOf(const QByteArray& packs)
 {

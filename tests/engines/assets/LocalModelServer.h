@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // The test download server (model_server.py) on 127.0.0.1, serving a folder.
 class LocalModelServer
 {
@@ -19,6 +22,8 @@ public:
         const QString script = qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
                                QStringLiteral("/tests/engines/assets/model_server.py");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies must not leave the server holding its output open.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral("python3"), {script, folder});
         if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
             m_port = m_process.readLine().trimmed().toInt();

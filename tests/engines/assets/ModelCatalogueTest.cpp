@@ -31,6 +31,8 @@ private slots:
         QCOMPARE(files.files[0].sha256,
                  QByteArray("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789"));
         QVERIFY(files.files[1].sha256.isEmpty());
+        QVERIFY(files.files[0].sizeIsExact);
+        QVERIFY(!files.files[1].sizeIsExact);
         QCOMPARE(files.downloadSize(), 12);
         QVERIFY(archive.fingerprint != files.fingerprint);
 
@@ -72,6 +74,10 @@ private slots:
             archivePackWith("archive", "{\"url\": \"ftp://x/a\", \"size\": 1}"));
         QTest::newRow("no size") << catalogueOf(
             archivePackWith("archive", "{\"url\": \"https://x/a\"}"));
+        QTest::newRow("size and maxSize") << catalogueOf(
+            archivePackWith("archive", "{\"url\": \"https://x/a\", \"size\": 1, \"maxSize\": 2}"));
+        QTest::newRow("negative maxSize") << catalogueOf(
+            archivePackWith("archive", "{\"url\": \"https://x/a\", \"maxSize\": -4}"));
         QTest::newRow("negative size")
             << catalogueOf(archivePackWith("archive", "{\"url\": \"https://x/a\", \"size\": -4}"));
         QTest::newRow("fractional size")

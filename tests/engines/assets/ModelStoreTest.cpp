@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -72,6 +74,11 @@ std::optional<ModelStoreError> installError(ModelStore& store, const QString& id
     return std::nullopt;
 }
 
+QString describe(const std::optional<ModelStoreError>& error)
+{
+    return error ? error->description() : QString();
+}
+
 } // namespace
 
 class ModelStoreTest : public QObject
@@ -95,9 +102,16 @@ class ModelStoreTest : public QObject
         return name;
     }
 
-    static QJsonObject fileEntry(const QUrl& url, qint64 size, const QByteArray& sha = {})
+    // exactSize false: the catalogue gives only an upper bound, as the
+    // built-in one does.
+    static QJsonObject fileEntry(const QUrl& url, qint64 size, const QByteArray& sha = {},
+                                 bool exactSize = true)
     {
-        QJsonObject entry{{"url", url.toString()}, {"size", size}};
+        QJsonObject entry{{"url", url.toString()}};
+        if (exactSize)
+            entry["size"] = size;
+        else
+            entry["maxSize"] = size * 3 / 2 + 1000;
         if (!sha.isEmpty())
             entry["sha256"] = QString::fromLatin1(sha);
         return entry;
@@ -129,12 +143,13 @@ class ModelStoreTest : public QObject
     // A pack of plain files: name → (served path, data).
     QJsonObject filesPack(const QString& id,
                           const QList<std::tuple<QString, QString, QByteArray>>& files,
-                          bool withSha = true)
+                          bool withSha = true, bool exactSize = true)
     {
         QJsonArray entries;
         for (const auto& [name, mode, data] : files) {
-            QJsonObject entry = fileEntry(m_server->url("/" + mode + "/" + serve(data)),
-                                          data.size(), withSha ? sha256(data) : QByteArray());
+            QJsonObject entry =
+                fileEntry(m_server->url("/" + mode + "/" + serve(data)), data.size(),
+                          withSha ? sha256(data) : QByteArray(), exactSize);
             entry["name"] = name;
             entries.append(entry);
         }
@@ -184,7 +199,8 @@ private slots:
         QJsonObject pack = archivePack("m", archive, "files", format, 1);
         if (sizeIsACap) {
             QJsonObject entry = pack["archive"].toObject();
-            entry["size"] = archive.size() * 3 / 2;
+            entry.remove("size");
+            entry["maxSize"] = archive.size() * 3 / 2;
             entry.remove("sha256");
             pack["archive"] = entry;
         }
@@ -236,40 +252,131 @@ private slots:
     void failedDownloadLeavesNothingAndRetrySucceeds_data()
     {
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("exactSize");
         QTest::addColumn<int>("errorCase");
         QTest::addColumn<bool>("resumes");
+        const int network = int(ModelStoreError::Case::NetworkFailed);
+        const int http = int(ModelStoreError::Case::HttpStatus);
         QTest::newRow("wrong sha256")
-            << "corrupt-once" << int(ModelStoreError::Case::ChecksumMismatch) << false;
-        QTest::newRow("cut halfway")
-            << "cut-once" << int(ModelStoreError::Case::NetworkFailed) << true;
-        QTest::newRow("404") << "status-once/404" << int(ModelStoreError::Case::HttpStatus)
-                             << false;
-        QTest::newRow("503") << "status-once/503" << int(ModelStoreError::Case::HttpStatus)
-                             << false;
+            << "corrupt-once" << true << int(ModelStoreError::Case::ChecksumMismatch) << false;
+        QTest::newRow("cut halfway") << "cut-once" << true << network << true;
+        QTest::newRow("404") << "status-once/404" << true << http << false;
+        QTest::newRow("503") << "status-once/503" << true << http << false;
+        // Only the server's length tells that the first file is complete.
+        QTest::newRow("cut halfway, sizes a cap") << "cut-once" << false << network << true;
+        QTest::newRow("404, sizes a cap") << "status-once/404" << false << http << false;
     }
 
     void failedDownloadLeavesNothingAndRetrySucceeds()
     {
         QFETCH(QString, mode);
+        QFETCH(bool, exactSize);
         QFETCH(int, errorCase);
         QFETCH(bool, resumes);
         const QByteArray second = pseudoRandom(400000, 3);
         // The first file downloads fine; the second one fails once.
-        ModelStore store(
-            root(),
-            catalogueOf({filesPack("p", {{"a.bin", "files", "first"}, {"b.bin", mode, second}})}));
+        const QJsonObject pack =
+            filesPack("p", {{"a.bin", "files", "first"}, {"b.bin", mode, second}}, true, exactSize);
+        ModelStore store(root(), catalogueOf({pack}));
 
         const auto error = installError(store, "p");
         QVERIFY(error);
         QCOMPARE(int(error->errorCase()), errorCase);
         verifyNothingInstalled(store, "p");
 
-        QCOMPARE(readFile(syncWait(store.install("p")) + "/b.bin"), second);
+        const qsizetype before = m_server->requests().size();
+        const auto retryError = installError(store, "p");
+        QVERIFY2(!retryError, qPrintable(describe(retryError)));
+        const QString path = store.packPath("p");
+        QCOMPARE(readFile(path + "/a.bin"), QByteArray("first"));
+        QCOMPARE(readFile(path + "/b.bin"), second);
         QVERIFY(store.isInstalled("p"));
+        // One request: the finished first file is kept, not fetched or asked about again.
         const QJsonArray requests = m_server->requests();
+        QCOMPARE(requests.size(), before + 2);
         const QJsonArray retry = requests[requests.size() - 2].toArray();
         QVERIFY(retry[0].toString().contains(mode));
         QCOMPARE(!retry[1].isNull(), resumes);
+    }
+
+    void cutDownloadIsNeverInstalled_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("exactSize");
+        QTest::addColumn<bool>("withSha");
+        // Any one of them, or none when the first attempt installs.
+        QTest::addColumn<QList<int>>("errorCases");
+        QTest::addColumn<bool>("retryInstalls");
+        const int incomplete = int(ModelStoreError::Case::Incomplete);
+        const int unconfirmed = int(ModelStoreError::Case::LengthUnconfirmed);
+        QTest::newRow("no length, cut; exact size")
+            << "cut-unsized-once" << true << false << QList<int>{incomplete} << true;
+        QTest::newRow("no length, cut; size a cap")
+            << "cut-unsized-once" << false << false << QList<int>{unconfirmed} << true;
+        QTest::newRow("no length, cut; sha256")
+            << "cut-unsized-once" << false << true
+            << QList<int>{int(ModelStoreError::Case::ChecksumMismatch)} << true;
+        QTest::newRow("length too short; exact size")
+            << "short-length-once" << true << false
+            << QList<int>{int(ModelStoreError::Case::SizeMismatch)} << true;
+        // Qt mostly reports the cut itself, but not always.
+        QTest::newRow("chunked, cut; size a cap")
+            << "cut-chunked-once" << false << false
+            << QList<int>{int(ModelStoreError::Case::NetworkFailed), unconfirmed} << true;
+        QTest::newRow("chunked; size a cap")
+            << "chunked" << false << false << QList<int>{unconfirmed} << false;
+        QTest::newRow("chunked; exact size") << "chunked" << true << false << QList<int>() << true;
+        QTest::newRow("chunked; sha256") << "chunked" << false << true << QList<int>() << true;
+    }
+
+    void cutDownloadIsNeverInstalled()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, exactSize);
+        QFETCH(bool, withSha);
+        QFETCH(QList<int>, errorCases);
+        QFETCH(bool, retryInstalls);
+        const QByteArray data = pseudoRandom(300000, 7);
+        ModelStore store(
+            root(), catalogueOf({filesPack("p", {{"a.bin", mode, data}}, withSha, exactSize)}));
+
+        auto error = installError(store, "p");
+        if (!errorCases.isEmpty()) {
+            QVERIFY(error);
+            QVERIFY2(errorCases.contains(int(error->errorCase())),
+                     qPrintable(error->description()));
+            verifyNothingInstalled(store, "p");
+            error = installError(store, "p");
+        }
+        QVERIFY2(!error == retryInstalls, qPrintable(describe(error)));
+        if (retryInstalls) {
+            QCOMPARE(readFile(store.packPath("p") + "/a.bin"), data);
+        } else {
+            QCOMPARE(int(error->errorCase()), errorCases.first());
+            verifyNothingInstalled(store, "p");
+        }
+    }
+
+    void refusedResumeStartsTheFileAgain()
+    {
+        ModelStore store(
+            root(), catalogueOf({filesPack("p", {{"a.bin", "cut-once", pseudoRandom(300000, 8)}},
+                                           false, false)}));
+        QVERIFY(installError(store, "p"));
+        // The file on the server is now shorter than the part already here.
+        const QString served = QUrl(store.catalogue().pack("p")->files[0].url).fileName();
+        const QByteArray shorter = pseudoRandom(1000, 9);
+        QFile file(m_served.filePath(served));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(shorter);
+        file.close();
+
+        const auto retryError = installError(store, "p");
+        QVERIFY2(!retryError, qPrintable(describe(retryError)));
+        QCOMPARE(readFile(store.packPath("p") + "/a.bin"), shorter);
+        const QJsonArray requests = m_server->requests();
+        QCOMPARE(requests[requests.size() - 3].toArray()[1].toString(), QString("bytes=150000-"));
+        QVERIFY(requests[requests.size() - 2].toArray()[1].isNull());
     }
 
     void refusesOversizeDownloads_data()
@@ -327,30 +434,40 @@ private slots:
     {
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<int>("errorCase");
+        QTest::addColumn<QString>("named"); // what the description must name
         const int unsafe = int(ModelStoreError::Case::UnsafeArchive);
         const Entry fine{"ok.txt", "fine"};
-        QTest::newRow("../x") << QList<Entry>{fine, {"../x", "evil"}} << unsafe;
-        QTest::newRow("a/../../x") << QList<Entry>{fine, {"a/../../x", "evil"}} << unsafe;
-        QTest::newRow("/etc/x") << QList<Entry>{fine, {"/etc/tolkara-test-x", "evil"}} << unsafe;
+        QTest::newRow("../x") << QList<Entry>{fine, {"../x", "evil"}} << unsafe << "../x";
+        QTest::newRow("a/../../x")
+            << QList<Entry>{fine, {"a/../../x", "evil"}} << unsafe << "a/../../x";
+        QTest::newRow("/etc/x") << QList<Entry>{fine, {"/etc/tolkara-test-x", "evil"}} << unsafe
+                                << "/etc/tolkara-test-x";
         QTest::newRow("symlink") << QList<Entry>{fine, {"link", {}, AE_IFLNK, "/etc/passwd"}}
-                                 << unsafe;
+                                 << unsafe << "link";
         QTest::newRow("hard link")
-            << QList<Entry>{fine, {"hard", {}, AE_IFREG, "/etc/passwd", true}} << unsafe;
-        QTest::newRow("device") << QList<Entry>{fine, {"null", {}, AE_IFCHR}} << unsafe;
-        QTest::newRow("fifo") << QList<Entry>{fine, {"pipe", {}, AE_IFIFO}} << unsafe;
+            << QList<Entry>{fine, {"hard", {}, AE_IFREG, "/etc/passwd", true}} << unsafe << "hard";
+        QTest::newRow("device") << QList<Entry>{fine, {"null", {}, AE_IFCHR}} << unsafe << "null";
+        QTest::newRow("fifo") << QList<Entry>{fine, {"pipe", {}, AE_IFIFO}} << unsafe << "pipe";
         QTest::newRow("zip bomb") << QList<Entry>{{"zeros", QByteArray(40 << 20, '\0')}}
-                                  << int(ModelStoreError::Case::ArchiveTooLarge);
+                                  << int(ModelStoreError::Case::ArchiveTooLarge) << "解开后";
+        QList<Entry> many;
+        for (int i = 0; i <= 100000; ++i)
+            many << Entry{"e" + QByteArray::number(i), {}};
+        QTest::newRow("too many entries")
+            << many << int(ModelStoreError::Case::TooManyEntries) << "100000";
     }
 
     void refusesUnsafeArchives()
     {
         QFETCH(QList<Entry>, entries);
         QFETCH(int, errorCase);
+        QFETCH(QString, named);
         const QByteArray archive = ArchiveFixture::make(entries);
         ModelStore store(root(), catalogueOf({archivePack("bad", archive)}));
         const auto error = installError(store, "bad");
         QVERIFY(error);
         QCOMPARE(int(error->errorCase()), errorCase);
+        QVERIFY2(error->description().contains(named), qPrintable(error->description()));
         verifyNothingInstalled(store, "bad");
         // Nothing anywhere but the served archive, and no bad archive kept for later.
         QCOMPARE(filesBelow(m_home->path()), QStringList());
@@ -395,10 +512,25 @@ private slots:
         QVERIFY(store.isInstalled("p"));
     }
 
+    void fullDiskLosesNothing_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("downloading") << false;
+        QTest::newRow("unpacking") << true;
+    }
+
     void fullDiskLosesNothing()
     {
-        ModelStore store(
-            root(), catalogueOf({filesPack("p", {{"a.bin", "files", pseudoRandom(300000, 5)}})}));
+        QFETCH(bool, archive);
+        QJsonObject pack = filesPack("p", {{"a.bin", "files", pseudoRandom(300000, 5)}});
+        if (archive) {
+            // A small download that unpacks to more than the limit below.
+            pack = archivePack("p", ArchiveFixture::make({{"zeros", QByteArray(300000, '\0')}}));
+            QJsonObject entry = pack["archive"].toObject();
+            entry["unpackedSize"] = 300000;
+            pack["archive"] = entry;
+        }
+        ModelStore store(root(), catalogueOf({pack}));
         // Writes past the limit fail as on a full disk.
         rlimit saved;
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -411,9 +543,13 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->errorCase(), ModelStoreError::Case::WriteFailed);
         QVERIFY(error->description().startsWith(QStringLiteral("无法写入模型文件夹")));
+        // The system's own words for the cause.
+        QVERIFY2(error->description().endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(error->description()));
         verifyNothingInstalled(store, "p");
         QVERIFY(store.isInstalled("p") == false);
-        QVERIFY(!syncWait(store.install("p")).isEmpty());
+        const auto retryError = installError(store, "p");
+        QVERIFY2(!retryError, qPrintable(describe(retryError)));
         QVERIFY(store.isInstalled("p"));
     }
 

@@ -4,6 +4,9 @@
 Serves the files of one folder. The first path component picks a behaviour:
   /files/NAME             the file, with Range support
   /cut-once/NAME          first time: announces the whole file, sends half, hangs up
+  /cut-unsized-once/NAME  first time: no length, sends half, hangs up
+  /short-length-once/NAME first time: announces and sends half the file
+  /cut-chunked-once/NAME  first time: half the chunks, hangs up before the last one
   /corrupt-once/NAME      first time: the file with its bytes flipped
   /status-once/CODE/NAME  first time: answers CODE
   /status/CODE            always answers CODE
@@ -76,18 +79,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.connection.shutdown(2)
             self.close_connection = True
             return
+        if mode in ("cut-unsized-once", "short-length-once") and self.first_time(self.path):
+            data = self.read(name)
+            self.send_response(200)
+            if mode == "short-length-once":
+                self.send_header("Content-Length", str(len(data) // 2))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(2)
+            self.close_connection = True
+            return
         if mode == "corrupt-once" and self.first_time(self.path):
             return self.reply(200, bytes(b ^ 0xFF for b in self.read(name)))
-        if mode == "chunked":
+        cut = mode == "cut-chunked-once" and self.first_time(self.path)
+        if mode == "chunked" or cut:
             data = self.read(name)
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
             self.send_header("Connection", "close")
             self.end_headers()
-            for i in range(0, len(data), 4096):
-                chunk = data[i : i + 4096]
+            end = len(data) // 2 if cut else len(data)
+            for i in range(0, end, 4096):
+                chunk = data[i : min(i + 4096, end)]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
-            self.wfile.write(b"0\r\n\r\n")
+            if cut:
+                self.wfile.flush()
+                self.connection.shutdown(2)
+            else:
+                self.wfile.write(b"0\r\n\r\n")
             self.close_connection = True
             return
         return self.serve(name)

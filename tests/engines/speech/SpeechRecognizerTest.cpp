@@ -246,6 +246,29 @@ private slots:
         QVERIFY(error->description().contains(QStringLiteral("「it-IT」")));
     }
 
+    // No fallback covers French: the failure and its cause reach the log and the caller.
+    void failedDownloadNamesItsCause()
+    {
+        qunsetenv("JOURNAL_STREAM"); // the log goes to standard error, where the test reads it
+        QTemporaryDir home;
+        ModelStore store(home.path(), voskCatalogue({"fr-FR"}));
+        const SpeechService service(
+            {&store, pocketSphinxModel, SpeechService::system().config().voskLibraryCandidates});
+        if (!service.isVoskLoadable())
+            QSKIP("libvosk.so is not in the build's .deps/lib");
+        SpeechRecognizer transcriber(QStringLiteral("fr-FR"), {}, service);
+        StderrCapture capture;
+        const auto error = prepareError(transcriber);
+        const QString log = capture.text();
+        QVERIFY(error);
+        QCOMPARE(error->errorCase(), TranscriberError::Case::AssetInstallFailed);
+        // Nothing listens on the discard port: the connection is refused.
+        const QString cause = QStringLiteral("下载中断：Connection refused");
+        QCOMPARE(error->description(), QStringLiteral("语音识别模型下载失败：") + cause);
+        QVERIFY2(log.contains(QStringLiteral("error [speech] 语音识别模型下载失败: ") + cause),
+                 qPrintable(log));
+    }
+
     void withoutVoskOnlyPocketSphinxLanguages()
     {
         QTemporaryDir home;

@@ -175,10 +175,14 @@ private slots:
             break;
         case Outcome::NotInstalled:
             QVERIFY(error);
-            QVERIFY2(log.contains(QStringLiteral("error [translate] 语言包下载失败: ")),
+            // The server's answer is the cause, in the log and in the shown text.
+            QVERIFY2(log.contains(QStringLiteral(
+                         "error [translate] 语言包下载失败: 下载服务器返回 HTTP 404。")),
                      qPrintable(log));
             QCOMPARE(error->errorCase(), TranslatorError::Case::LanguagePackNotInstalled);
-            QCOMPARE(error->description(), pair + QStringLiteral(" 的翻译语言包还没安装。"));
+            QCOMPARE(error->description(),
+                     pair +
+                         QStringLiteral(" 的翻译语言包还没安装。原因：下载服务器返回 HTTP 404。"));
             QVERIFY(error->recoverySuggestion());
             break;
         }
