@@ -66,17 +66,17 @@ Segmenter::Configuration sessionSegmenterConfiguration()
 
 QString AppCoordinator::preparingRecognizerMessage()
 {
-    return QStringLiteral("准备识别模型…");
+    return tr("准备识别模型…");
 }
 
 QString AppCoordinator::preparingTranslatorMessage()
 {
-    return QStringLiteral("准备翻译语言包…");
+    return tr("准备翻译语言包…");
 }
 
 QString AppCoordinator::missingAudioAccessMessage()
 {
-    return QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire）");
+    return tr("连不上系统声音服务（PulseAudio / PipeWire）");
 }
 
 AppCoordinator::AppCoordinator(AppSettings& settings, QObject* parent)
@@ -404,7 +404,7 @@ std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource() const
 
 QString AppCoordinator::fallbackNotice(const std::exception_ptr& failure) const
 {
-    QString notice = QStringLiteral("只显示原文：") + errorDescription(failure);
+    QString notice = tr("只显示原文：") + errorDescription(failure);
     if (const auto suggestion = errorRecoverySuggestion(failure))
         notice += QLatin1Char('\n') + *suggestion;
     return notice;
@@ -447,7 +447,7 @@ bool AppCoordinator::handleEvent(quint64 session, const TranscriptEvent& event,
         return false;
     if (event.kind == TranscriptEvent::Kind::Failed) {
         // The recognizer decides whether more events follow; the session goes on.
-        m_store->setStatusMessage(QStringLiteral("识别中断：") + event.text);
+        m_store->setStatusMessage(tr("识别中断：") + event.text);
         return true;
     }
     const QList<Sentence> sentences = m_segmenter.ingest(event, m_clock.elapsed());
@@ -492,7 +492,7 @@ QCoro::Task<> AppCoordinator::startCapture(std::shared_ptr<AudioSource> capture,
                                            AudioSource::FailureHandler onFailure)
 {
     if (!capture)
-        throw PlatformError(QStringLiteral("找不到可采集的音频输出设备。"));
+        throw PlatformError(tr("找不到可采集的音频输出设备。"));
     const std::optional<AudioFormat> format = co_await transcriber->inputFormat();
     // The audio thread reaches the recognizer only while it still exists.
     auto onBuffer = [weak = std::weak_ptr<Transcriber>(transcriber)](const PcmBuffer& buffer) {
@@ -529,7 +529,7 @@ QCoro::Task<> AppCoordinator::handleCaptureFailure(quint64 session, QString desc
         setState(State::failed(description));
         co_return;
     }
-    m_store->setStatusMessage(QStringLiteral("音频采集中断：") + description);
+    m_store->setStatusMessage(tr("音频采集中断：") + description);
     setState(State::failed(description));
     // A start() still awaiting this capture must not go on to running; later
     // reports of the same breakdown would find nothing left to release.

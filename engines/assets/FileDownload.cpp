@@ -3,6 +3,7 @@
 #include "engines/assets/DownloadPolicy.h"
 #include "engines/assets/ModelStoreError.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -93,7 +94,8 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
         if (offset > 0 && status() == 206) {
             const QByteArray range = raw->rawHeader("Content-Range");
             if (!range.startsWith("bytes " + QByteArray::number(offset) + '-')) {
-                stop(ModelStoreError::networkFailed(QStringLiteral("服务器续传的位置不对")));
+                stop(ModelStoreError::networkFailed(
+                    QCoreApplication::translate("FileDownload", "服务器续传的位置不对")));
                 return;
             }
         } else if (offset > 0) {
@@ -147,7 +149,8 @@ QCoro::Task<> FileDownload::run(QNetworkAccessManager& network, ModelFile file, 
         throw *failure;
     }
     if (raw->error() == QNetworkReply::TooManyRedirectsError)
-        throw ModelStoreError::networkFailed(QStringLiteral("重定向次数过多"));
+        throw ModelStoreError::networkFailed(
+            QCoreApplication::translate("FileDownload", "重定向次数过多"));
     if (raw->error() != QNetworkReply::NoError) {
         if (status() >= 400)
             throw ModelStoreError::httpStatus(status());

@@ -2,6 +2,8 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <pthread.h>
 
@@ -37,7 +39,8 @@ void TranslationWorker::stop()
 
 std::exception_ptr TranslationWorker::cancelledError()
 {
-    return std::make_exception_ptr(PlatformError(QStringLiteral("翻译已取消。")));
+    return std::make_exception_ptr(
+        PlatformError(QCoreApplication::translate("TranslationWorker", "翻译已取消。")));
 }
 
 bool TranslationWorker::Handoff::await_suspend(std::coroutine_handle<> awaiting)
