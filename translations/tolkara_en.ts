@@ -249,7 +249,7 @@
     </message>
     <message>
         <source>「%1」的编号 %2 不在 0 到 %3 之间</source>
-        <translation>the id %2 of “%1” is not between 0 and %3</translation>
+        <translation>the id %2 of &quot;%1&quot; is not between 0 and %3</translation>
     </message>
     <message>
         <source>编号 %1 重复</source>
@@ -275,7 +275,7 @@
     </message>
     <message>
         <source>模型清单里没有「%1」这个模型包。</source>
-        <translation>The model catalogue has no pack “%1”.</translation>
+        <translation>The model catalogue has no pack &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>拒绝从不安全的地址下载：</source>
@@ -291,15 +291,15 @@
     </message>
     <message>
         <source>下载的文件「%1」比模型清单写的大，已停止。</source>
-        <translation>The downloaded file “%1” is larger than the catalogue says; stopped.</translation>
+        <translation>The downloaded file &quot;%1&quot; is larger than the catalogue says; stopped.</translation>
     </message>
     <message>
         <source>下载的文件「%1」校验不通过（SHA-256 不符）。</source>
-        <translation>The downloaded file “%1” failed verification (SHA-256 mismatch).</translation>
+        <translation>The downloaded file &quot;%1&quot; failed verification (SHA-256 mismatch).</translation>
     </message>
     <message>
         <source>模型压缩包里有不安全的条目「%1」，已拒绝。</source>
-        <translation>The model archive has an unsafe entry “%1”; rejected.</translation>
+        <translation>The model archive has an unsafe entry &quot;%1&quot;; rejected.</translation>
     </message>
     <message>
         <source>模型压缩包解开后远大于模型清单写的大小，已拒绝。</source>
@@ -315,11 +315,11 @@
     </message>
     <message>
         <source>模型包「%1」正在使用，不能替换或删除。</source>
-        <translation>The model pack “%1” is in use and cannot be replaced or removed.</translation>
+        <translation>The model pack &quot;%1&quot; is in use and cannot be replaced or removed.</translation>
     </message>
     <message>
         <source>模型包「%1」正在下载中。</source>
-        <translation>The model pack “%1” is already downloading.</translation>
+        <translation>The model pack &quot;%1&quot; is already downloading.</translation>
     </message>
 </context>
 <context>
@@ -414,7 +414,7 @@
     <name>PocketSphinxEngine</name>
     <message>
         <source>PocketSphinx 无法加载模型「%1」。</source>
-        <translation>PocketSphinx cannot load the model “%1”.</translation>
+        <translation>PocketSphinx cannot load the model &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>PocketSphinx 识别出错。</source>
@@ -528,7 +528,7 @@
     </message>
     <message>
         <source>默认关闭。面试记录包含对方的可识别信息，默认不留痕更安全；想复盘再打开。随时可以用菜单里的「复制 / 导出」拿到当前这场的记录。</source>
-        <translation>Off by default. A transcript holds information that identifies the other side, so leaving no trace is safer; turn it on if you want to review later. “Copy / Export” in the menu gets you the current session&apos;s transcript at any time.</translation>
+        <translation>Off by default. A transcript holds information that identifies the other side, so leaving no trace is safer; turn it on if you want to review later. &quot;Copy / Export&quot; in the menu gets you the current session&apos;s transcript at any time.</translation>
     </message>
     <message>
         <source>屏幕共享</source>
@@ -658,7 +658,7 @@
     <name>TranscriberError</name>
     <message>
         <source>系统的本机语音识别不支持语言「%1」。</source>
-        <translation>On-device speech recognition does not support the language “%1”.</translation>
+        <translation>On-device speech recognition does not support the language &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>语音识别模型下载失败：</source>
@@ -809,15 +809,15 @@
     <name>VoskEngine</name>
     <message>
         <source>「%1」不是 Vosk 模型（缺少 %2）。</source>
-        <translation>“%1” is not a Vosk model (%2 is missing).</translation>
+        <translation>&quot;%1&quot; is not a Vosk model (%2 is missing).</translation>
     </message>
     <message>
         <source>Vosk 无法读取模型「%1」。</source>
-        <translation>Vosk cannot read the model “%1”.</translation>
+        <translation>Vosk cannot read the model &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>Vosk 无法用模型「%1」创建识别器。</source>
-        <translation>Vosk cannot create a recognizer with the model “%1”.</translation>
+        <translation>Vosk cannot create a recognizer with the model &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>Vosk 识别出错。</source>

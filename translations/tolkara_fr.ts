@@ -555,7 +555,7 @@
     </message>
     <message>
         <source>原文显现节奏 %1s</source>
-        <translation>Rythme d&apos;affichage de l&apos;original %1&#xa0;s</translation>
+        <translation>Rythme de l&apos;original %1&#xa0;s</translation>
     </message>
     <message>
         <source>最跟手，但能看到字一跳一跳地出现</source>

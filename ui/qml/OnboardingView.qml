@@ -80,9 +80,11 @@ Pane {
                 spacing: 8
 
                 Label {
+                    Layout.fillWidth: true
                     text: qsTr("改了权限或声音服务之后需要重启本应用")
                     font.pixelSize: 13
                     font.bold: true
+                    wrapMode: Text.Wrap
                 }
                 Label {
                     Layout.fillWidth: true

@@ -44,9 +44,11 @@ Page {
         TabButton { text: qsTr("◉  隐私") }
     }
 
+    // Padding rather than margins, so that the implicit height counts it.
+    padding: 14
+
     StackLayout {
         anchors.fill: parent
-        anchors.margins: 14
         currentIndex: tabs.currentIndex
 
         // Display
@@ -69,7 +71,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { objectName: "fontSizeLabel"; text: view.controller.fontSizeLabel; Layout.preferredWidth: 150 }
+                Label { objectName: "fontSizeLabel"; text: view.controller.fontSizeLabel; Layout.preferredWidth: 190 }
                 Slider {
                     objectName: "fontSize"
                     Layout.fillWidth: true
@@ -84,7 +86,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { objectName: "opacityLabel"; text: view.controller.opacityLabel; Layout.preferredWidth: 150 }
+                Label { objectName: "opacityLabel"; text: view.controller.opacityLabel; Layout.preferredWidth: 190 }
                 Slider {
                     objectName: "opacity"
                     Layout.fillWidth: true
@@ -103,7 +105,7 @@ Page {
                 spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
-                    Label { objectName: "revealPaceLabel"; text: view.controller.revealPaceLabel; Layout.preferredWidth: 150 }
+                    Label { objectName: "revealPaceLabel"; text: view.controller.revealPaceLabel; Layout.preferredWidth: 190 }
                     Slider {
                         objectName: "revealPace"
                         Layout.fillWidth: true
