@@ -334,7 +334,7 @@
     </message>
     <message>
         <source>已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。</source>
-        <translation>Connected to the sound server. The sound Zoom / Chrome / Firefox play can be captured.</translation>
+        <translation>Connected to the sound server. Tolkara can capture what Zoom / Chrome / Firefox play.</translation>
     </message>
     <message>
         <source>必需。Tolkara 通过桌面的声音服务（PulseAudio 或 PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。</source>

@@ -722,7 +722,7 @@
     <name>TrayMenu</name>
     <message>
         <source>未开始</source>
-        <translation>Pas commencé</translation>
+        <translation>Pas encore démarré</translation>
     </message>
     <message>
         <source>正在听</source>
