@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,6 +142,47 @@ private slots:
         QFile before(tsFile(language)), after(copy);
         QVERIFY(before.open(QIODevice::ReadOnly) && after.open(QIODevice::ReadOnly));
         QVERIFY2(before.readAll() == after.readAll(), "run translations/update");
+    }
+
+    // lupdate sees only wrapped texts: a Chinese string literal outside tr(),
+    // qsTr() and translate() would stay Chinese in every language.
+    void noChineseTextEscapesTranslation()
+    {
+        // Log lines passed as QString, which are never translated.
+        const QStringList logTexts{QStringLiteral("设置窗口加载失败"),
+                                   QStringLiteral("首次设置窗口加载失败")};
+        static const QRegularExpression cppLiteral(
+            QStringLiteral("QStringLiteral\\(\\s*\"([^\"]*)\"\\s*\\)|u\"([^\"]*)\"_q?s\\b"));
+        static const QRegularExpression qmlLiteral(QStringLiteral("(?<!qsTr\\()\"([^\"]*)\""));
+        static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        const QString root = qEnvironmentVariable("TOLKARA_SOURCE_DIR");
+        QStringList faults;
+        for (const char* folder : {"core", "text", "engines", "session", "shell", "ui"}) {
+            QDirIterator files(
+                root + u'/' + QLatin1String(folder),
+                {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
+                QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const bool qml = file.fileName().endsWith(QLatin1String(".qml"));
+                const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (lines[i].trimmed().startsWith(QLatin1String("//")))
+                        continue;
+                    for (auto match = (qml ? qmlLiteral : cppLiteral).globalMatch(lines[i]);
+                         match.hasNext();) {
+                        const auto literal = match.next();
+                        const QString text =
+                            literal.hasCaptured(1) ? literal.captured(1) : literal.captured(2);
+                        if (text.contains(chinese) && !logTexts.contains(text))
+                            faults << QDir(root).relativeFilePath(file.fileName()) + u':' +
+                                          QString::number(i + 1) + QStringLiteral(": ") + text;
+                    }
+                }
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };
 
