@@ -7,6 +7,7 @@
 #include "engines/translation/OnDeviceTranslator.h"
 #include "session/AppCoordinator.h"
 #include "shell/DesktopLinks.h"
+#include "shell/InterfaceLanguage.h"
 #include "shell/QuitSignals.h"
 #include "shell/SingleInstance.h"
 #include "shell/TolkaraApp.h"
@@ -18,6 +19,7 @@
 #include "ui/SettingsWindow.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QProcess>
 #include <QSessionManager>
 #include <QTimer>
@@ -60,6 +62,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brisel.Tolkara"));
     // A tray application: closing its windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any window or menu, so that every text is read in this language.
+    const InterfaceLanguage language(QLocale::system().uiLanguages());
 
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Claim::AlreadyRunning)

@@ -1,5 +1,7 @@
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
+
 const char* TolkaraError::what() const noexcept
 {
     if (m_what.isEmpty())
@@ -16,7 +18,7 @@ QString errorDescription(const std::exception_ptr& error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("未知错误");
+        return QCoreApplication::translate("TolkaraError", "未知错误");
     }
 }
 

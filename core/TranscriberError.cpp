@@ -1,5 +1,7 @@
 #include "core/TranscriberError.h"
 
+#include <QCoreApplication>
+
 TranscriberError TranscriberError::localeNotSupported(QString identifier)
 {
     return {Case::LocaleNotSupported, std::move(identifier)};
@@ -24,15 +26,19 @@ QString TranscriberError::description() const
 {
     switch (m_case) {
     case Case::LocaleNotSupported:
-        return QStringLiteral("系统的本机语音识别不支持语言「") + m_payload +
-               QStringLiteral("」。");
+        return QCoreApplication::translate("TranscriberError",
+                                           "系统的本机语音识别不支持语言「%1」。")
+            .arg(m_payload);
     case Case::AssetInstallFailed:
-        return QStringLiteral("语音识别模型下载失败：") + m_payload;
+        return QCoreApplication::translate("TranscriberError", "语音识别模型下载失败：") +
+               m_payload;
     case Case::NotAvailableOnThisDevice:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "TranscriberError",
             "这台电脑上没有可用的本机语音识别引擎（需要 Vosk 或 PocketSphinx）。");
     case Case::NotPrepared:
-        return QStringLiteral("识别器还没准备好，请先调用 prepare()。");
+        return QCoreApplication::translate("TranscriberError",
+                                           "识别器还没准备好，请先调用 prepare()。");
     }
     return {};
 }

@@ -27,19 +27,22 @@ QString TranslatorError::description() const
 {
     switch (m_case) {
     case Case::UnsupportedPair:
-        return QStringLiteral("系统本机翻译不支持 ") + m_source + QStringLiteral(" → ") + m_target +
-               QStringLiteral(" 这个语言对。");
+        return QCoreApplication::translate("TranslatorError",
+                                           "系统本机翻译不支持 %1 → %2 这个语言对。")
+            .arg(m_source, m_target);
     case Case::LanguagePackNotInstalled: {
         const QString text =
-            m_source + QStringLiteral(" → ") + m_target + QStringLiteral(" 的翻译语言包还没安装。");
+            QCoreApplication::translate("TranslatorError", "%1 → %2 的翻译语言包还没安装。")
+                .arg(m_source, m_target);
         if (m_cause.isEmpty())
             return text;
         return text + QCoreApplication::translate("TranslatorError", "原因：%1").arg(m_cause);
     }
     case Case::CannotRequestDownload:
-        return QStringLiteral("现在无法发起语言包下载，请把语言包手动放进模型文件夹。");
+        return QCoreApplication::translate(
+            "TranslatorError", "现在无法发起语言包下载，请把语言包手动放进模型文件夹。");
     case Case::NotPrepared:
-        return QStringLiteral("翻译引擎还没准备好。");
+        return QCoreApplication::translate("TranslatorError", "翻译引擎还没准备好。");
     }
     return {};
 }
@@ -47,7 +50,8 @@ QString TranslatorError::description() const
 std::optional<QString> TranslatorError::recoverySuggestion() const
 {
     if (m_case == Case::LanguagePackNotInstalled || m_case == Case::CannotRequestDownload)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "TranslatorError",
             "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
     return std::nullopt;
 }

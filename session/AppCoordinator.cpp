@@ -71,17 +71,17 @@ Segmenter::Configuration sessionSegmenterConfiguration()
 
 QString AppCoordinator::preparingRecognizerMessage()
 {
-    return QStringLiteral("准备识别模型…");
+    return tr("准备识别模型…");
 }
 
 QString AppCoordinator::preparingTranslatorMessage()
 {
-    return QStringLiteral("准备翻译语言包…");
+    return tr("准备翻译语言包…");
 }
 
 QString AppCoordinator::missingAudioAccessMessage()
 {
-    return QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire）");
+    return tr("连不上系统声音服务（PulseAudio / PipeWire）");
 }
 
 QString AppCoordinator::waitingForSoundServerMessage()
@@ -452,7 +452,7 @@ std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource()
 
 QString AppCoordinator::fallbackNotice(const std::exception_ptr& failure) const
 {
-    QString notice = QStringLiteral("只显示原文：") + errorDescription(failure);
+    QString notice = tr("只显示原文：") + errorDescription(failure);
     if (const auto suggestion = errorRecoverySuggestion(failure))
         notice += QLatin1Char('\n') + *suggestion;
     return notice;
@@ -484,7 +484,7 @@ bool AppCoordinator::handleEvent(const TranscriptEvent& event,
 {
     if (event.kind == TranscriptEvent::Kind::Failed) {
         // The recognizer decides whether more events follow; the session goes on.
-        m_store->setStatusMessage(QStringLiteral("识别中断：") + event.text);
+        m_store->setStatusMessage(tr("识别中断：") + event.text);
         return true;
     }
     const QList<Sentence> sentences = m_segmenter.ingest(event, m_clock.elapsed());
@@ -527,7 +527,7 @@ QCoro::Task<> AppCoordinator::startCapture(std::shared_ptr<AudioSource> capture,
                                            AudioSource::FailureHandler onFailure)
 {
     if (!capture)
-        throw PlatformError(QStringLiteral("找不到可采集的音频输出设备。"));
+        throw PlatformError(tr("找不到可采集的音频输出设备。"));
     const std::optional<AudioFormat> format = co_await transcriber->inputFormat();
     // The audio thread reaches the recognizer only while it still exists.
     auto onBuffer = [weak = std::weak_ptr<Transcriber>(transcriber)](const PcmBuffer& buffer) {
@@ -564,7 +564,7 @@ QCoro::Task<> AppCoordinator::handleCaptureFailure(SessionToken token, QString d
         setState(State::failed(description));
         co_return;
     }
-    co_await fail(description, QStringLiteral("音频采集中断：") + description);
+    co_await fail(description, tr("音频采集中断：") + description);
 }
 
 AudioSource::StatusHandler

@@ -59,10 +59,9 @@ void HotKeyCenter::registerDefaults(std::function<void()> toggleListening,
     }
     QObject::connect(portal.get(), &PortalShortcuts::activated, this, &HotKeyCenter::dispatch,
                      Qt::UniqueConnection);
-    portal->bind({{quint32(Action::ToggleListening), QStringLiteral("ALT+LOGO+t"),
-                   QStringLiteral("开始/暂停")},
-                  {quint32(Action::TogglePanel), QStringLiteral("ALT+LOGO+h"),
-                   QStringLiteral("显示/隐藏字幕窗")}});
+    portal->bind(
+        {{quint32(Action::ToggleListening), QStringLiteral("ALT+LOGO+t"), tr("开始/暂停")},
+         {quint32(Action::TogglePanel), QStringLiteral("ALT+LOGO+h"), tr("显示/隐藏字幕窗")}});
 }
 
 void HotKeyCenter::registerKey(Action action, std::uint32_t keysym, std::function<void()> handler)

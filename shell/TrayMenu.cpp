@@ -22,16 +22,16 @@ QString TrayMenu::statusLine(const AppCoordinator::State& state)
 {
     switch (state.kind()) {
     case Kind::Idle:
-        return QStringLiteral("未开始");
+        return tr("未开始");
     case Kind::Preparing:
     case Kind::Waiting:
         return state.message();
     case Kind::Running:
-        return QStringLiteral("正在听");
+        return tr("正在听");
     case Kind::Paused:
-        return QStringLiteral("已暂停");
+        return tr("已暂停");
     case Kind::Failed:
-        return QStringLiteral("出错：") + state.message();
+        return tr("出错：") + state.message();
     }
     return {};
 }
@@ -41,14 +41,14 @@ QString TrayMenu::primaryTitle(const AppCoordinator::State& state)
     switch (state.kind()) {
     case Kind::Idle:
     case Kind::Failed:
-        return QStringLiteral("开始听 (Alt+Super+T)");
+        return tr("开始听 (Alt+Super+T)");
     case Kind::Preparing:
-        return QStringLiteral("正在准备…");
+        return tr("正在准备…");
     case Kind::Running:
     case Kind::Waiting:
-        return QStringLiteral("暂停 (Alt+Super+T)");
+        return tr("暂停 (Alt+Super+T)");
     case Kind::Paused:
-        return QStringLiteral("继续 (Alt+Super+T)");
+        return tr("继续 (Alt+Super+T)");
     }
     return {};
 }
@@ -116,13 +116,11 @@ void TrayMenu::rebuild()
     primary->setShortcut(QKeySequence(QStringLiteral("Alt+Meta+T")));
     primary->setShortcutVisibleInContextMenu(false);
 
-    QAction* stop =
-        addItem(menu, QStringLiteral("停止并结束会话"), [this] { coordinator.requestStop(); });
+    QAction* stop = addItem(menu, tr("停止并结束会话"), [this] { coordinator.requestStop(); });
     stop->setObjectName(QStringLiteral("stop"));
     stop->setEnabled(active);
 
-    const QString panelTitle =
-        panel.isPanelVisible() ? QStringLiteral("隐藏字幕窗") : QStringLiteral("显示字幕窗");
+    const QString panelTitle = panel.isPanelVisible() ? tr("隐藏字幕窗") : tr("显示字幕窗");
     QAction* panelSwitch = addItem(menu, panelTitle + QStringLiteral("\tAlt+Super+H"),
                                    [this] { panel.togglePanel(); });
     panelSwitch->setObjectName(QStringLiteral("panel"));
@@ -130,35 +128,35 @@ void TrayMenu::rebuild()
     menu->addSeparator();
 
     addDisplayModeChoice();
-    addLanguageChoice(QStringLiteral("面试官语言"), true);
-    addLanguageChoice(QStringLiteral("翻译成"), false);
-    addCheckItem(QStringLiteral("clickThrough"), QStringLiteral("鼠标穿透字幕窗"),
-                 settings.clickThrough(), [&settings](bool on) { settings.setClickThrough(on); });
-    addCheckItem(QStringLiteral("hideFromScreenSharing"), QStringLiteral("屏幕共享时对他人隐藏"),
+    addLanguageChoice(tr("面试官语言"), true);
+    addLanguageChoice(tr("翻译成"), false);
+    addCheckItem(QStringLiteral("clickThrough"), tr("鼠标穿透字幕窗"), settings.clickThrough(),
+                 [&settings](bool on) { settings.setClickThrough(on); });
+    addCheckItem(QStringLiteral("hideFromScreenSharing"), tr("屏幕共享时对他人隐藏"),
                  settings.hideFromScreenSharing(),
                  [&settings](bool on) { settings.setHideFromScreenSharing(on); });
     menu->addSeparator();
 
-    QAction* copy = addItem(menu, QStringLiteral("复制本场记录"), [this] {
+    QAction* copy = addItem(menu, tr("复制本场记录"), [this] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(coordinator.store()->plainText());
     });
     copy->setObjectName(QStringLiteral("copy"));
     copy->setEnabled(hasLines);
-    QAction* exportItem = addItem(menu, QStringLiteral("导出 Markdown…"), [this] {
+    QAction* exportItem = addItem(menu, tr("导出 Markdown…"), [this] {
         TranscriptExport::exportWithDialog(coordinator.store()->markdown(), suggestedExportName());
     });
     exportItem->setObjectName(QStringLiteral("export"));
     exportItem->setEnabled(hasLines);
     menu->addSeparator();
 
-    QAction* settingsItem = addItem(menu, QStringLiteral("设置…"), actions.showSettings);
+    QAction* settingsItem = addItem(menu, tr("设置…"), actions.showSettings);
     settingsItem->setObjectName(QStringLiteral("settings"));
     settingsItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    addItem(menu, QStringLiteral("权限与首次设置…"), actions.showOnboarding)
+    addItem(menu, tr("权限与首次设置…"), actions.showOnboarding)
         ->setObjectName(QStringLiteral("onboarding"));
-    QAction* quit = addItem(menu, QStringLiteral("退出"), actions.quit);
+    QAction* quit = addItem(menu, tr("退出"), actions.quit);
     quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 }
@@ -172,7 +170,7 @@ QMenu* TrayMenu::addChoice(const QString& title)
 
 void TrayMenu::addDisplayModeChoice()
 {
-    QMenu* choice = addChoice(QStringLiteral("显示模式"));
+    QMenu* choice = addChoice(tr("显示模式"));
     choice->menuAction()->setObjectName(QStringLiteral("displayMode"));
     auto* group = new QActionGroup(choice);
     AppSettings* settings = coordinator.settings();

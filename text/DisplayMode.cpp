@@ -1,5 +1,7 @@
 #include "text/DisplayMode.h"
 
+#include <QCoreApplication>
+
 namespace DisplayMode {
 
 QList<Value> allCases()
@@ -32,11 +34,11 @@ QString title(Value mode)
 {
     switch (mode) {
     case sourceOnly:
-        return QStringLiteral("仅原文");
+        return QCoreApplication::translate("DisplayMode", "仅原文");
     case translationOnly:
-        return QStringLiteral("仅译文");
+        return QCoreApplication::translate("DisplayMode", "仅译文");
     case bilingual:
-        return QStringLiteral("双语对照");
+        return QCoreApplication::translate("DisplayMode", "双语对照");
     }
     return {};
 }

@@ -1,31 +1,35 @@
 #include "text/SupportedLanguages.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
 namespace SupportedLanguages {
 
-const QList<Language>& sources()
+QList<Language> sources()
 {
-    static const QList<Language> table{
-        {u"en-US"_s, u"英语（美国）"_s}, {u"en-GB"_s, u"英语（英国）"_s},
-        {u"fr-FR"_s, u"法语（法国）"_s}, {u"fr-CA"_s, u"法语（加拿大）"_s},
-        {u"de-DE"_s, u"德语"_s},         {u"es-ES"_s, u"西班牙语"_s},
-        {u"ja-JP"_s, u"日语"_s},         {u"zh-CN"_s, u"中文（普通话）"_s},
+    // Built on every call, so the labels follow the installed translation.
+    return {
+        {u"en-US"_s, QCoreApplication::translate("SupportedLanguages", "英语（美国）")},
+        {u"en-GB"_s, QCoreApplication::translate("SupportedLanguages", "英语（英国）")},
+        {u"fr-FR"_s, QCoreApplication::translate("SupportedLanguages", "法语（法国）")},
+        {u"fr-CA"_s, QCoreApplication::translate("SupportedLanguages", "法语（加拿大）")},
+        {u"de-DE"_s, QCoreApplication::translate("SupportedLanguages", "德语")},
+        {u"es-ES"_s, QCoreApplication::translate("SupportedLanguages", "西班牙语")},
+        {u"ja-JP"_s, QCoreApplication::translate("SupportedLanguages", "日语")},
+        {u"zh-CN"_s, QCoreApplication::translate("SupportedLanguages", "中文（普通话）")},
     };
-    return table;
 }
 
-const QList<Language>& targets()
+QList<Language> targets()
 {
-    static const QList<Language> table{
-        {u"zh-Hans"_s, u"简体中文"_s},
-        {u"zh-Hant"_s, u"繁体中文"_s},
-        {u"en-US"_s, u"英语"_s},
-        {u"fr-FR"_s, u"法语"_s},
+    return {
+        {u"zh-Hans"_s, QCoreApplication::translate("SupportedLanguages", "简体中文")},
+        {u"zh-Hant"_s, QCoreApplication::translate("SupportedLanguages", "繁体中文")},
+        {u"en-US"_s, QCoreApplication::translate("SupportedLanguages", "英语")},
+        {u"fr-FR"_s, QCoreApplication::translate("SupportedLanguages", "法语")},
     };
-    return table;
 }
 
 QString label(const QList<Language>& table, const QString& id)

@@ -17,9 +17,9 @@ struct Language
 };
 
 // Interviewer languages (recognizer locales), in picker order.
-const QList<Language>& sources();
+QList<Language> sources();
 // Translation languages, in picker order.
-const QList<Language>& targets();
+QList<Language> targets();
 // The label of id in table, or id itself when the table lacks it.
 QString label(const QList<Language>& table, const QString& id);
 // [{id, label}, ...] for QML models.

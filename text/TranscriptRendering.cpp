@@ -1,5 +1,6 @@
 #include "text/TranscriptRendering.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
@@ -15,10 +16,10 @@ QString timeStamp(double startedAt)
 QString markdown(const QList<CaptionLine>& lines, const QDateTime& sessionStartedAt)
 {
     QString text = sessionStartedAt.isValid()
-                       ? u"# 面试记录 "_qs +
+                       ? QCoreApplication::translate("TranscriptRendering", "# 面试记录 ") +
                              sessionStartedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_qs) +
                              u"\n\n"_qs
-                       : u"# 面试记录\n\n"_qs;
+                       : QCoreApplication::translate("TranscriptRendering", "# 面试记录\n\n");
     QStringList entries;
     for (const CaptionLine& line : lines) {
         QString entry = u"**["_qs + timeStamp(line.startedAt) + u"]** "_qs + line.source;

@@ -5,8 +5,12 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QtMath>
+
+#include <algorithm>
 
 FixedSizeWindow::FixedSizeWindow() = default;
 
@@ -35,6 +39,18 @@ void FixedSizeWindow::make(const QString& title, QSize size, const QUrl& source,
     view->setSource(source);
     for (const QQmlError& error : view->errors())
         Log::error(Log::ui(), "%s: %s", failureMessage, error.toString());
+    // The size suits the Chinese texts; a longer translation makes the window
+    // taller while it needs to be, rather than cutting off its last lines.
+    if (QQuickItem* root = view->rootObject()) {
+        QObject::connect(root, &QQuickItem::implicitHeightChanged, view, [view, root, size] {
+            const int height = std::max(size.height(), qCeil(root->implicitHeight()));
+            if (height == view->height())
+                return;
+            view->setMinimumHeight(height);
+            view->setMaximumHeight(height);
+            view->resize(view->width(), height);
+        });
+    }
     QObject::connect(view, &QWindow::visibleChanged, view, [this, view](bool visible) {
         if (!visible)
             m_lastPosition = view->position();

@@ -32,7 +32,7 @@ void OnboardingWindow::makeWindow()
     m_audioGranted = actions.hasAudioAccess && actions.hasAudioAccess();
     m_requestedAudioAccess = false;
 
-    m_window.make(QStringLiteral("开始之前"), {width, height}, viewUrl,
+    m_window.make(tr("开始之前"), {width, height}, viewUrl,
                   {{QStringLiteral("onboarding"), QVariant::fromValue(this)}},
                   QStringLiteral("首次设置窗口加载失败"));
 }

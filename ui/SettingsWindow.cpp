@@ -18,33 +18,33 @@ qint64 truncated(double value)
 
 QString SettingsWindow::fontSizeLabel(double fontSize)
 {
-    return QStringLiteral("字号 %1").arg(truncated(fontSize));
+    return tr("字号 %1").arg(truncated(fontSize));
 }
 
 QString SettingsWindow::opacityLabel(double opacity)
 {
-    return QStringLiteral("背景不透明度 %1%").arg(truncated(opacity * 100));
+    return tr("背景不透明度 %1%").arg(truncated(opacity * 100));
 }
 
 QString SettingsWindow::revealPaceLabel(double pace)
 {
-    return QStringLiteral("原文显现节奏 %1s").arg(pace, 0, 'f', 2);
+    return tr("原文显现节奏 %1s").arg(pace, 0, 'f', 2);
 }
 
 QString SettingsWindow::revealPaceExplanation(double pace)
 {
     if (pace < 0.4)
-        return QStringLiteral("最跟手，但能看到字一跳一跳地出现");
+        return tr("最跟手，但能看到字一跳一跳地出现");
     if (pace < 0.65)
-        return QStringLiteral("推荐。基本连续，每批末尾有轻微停顿");
+        return tr("推荐。基本连续，每批末尾有轻微停顿");
     if (pace < 0.9)
-        return QStringLiteral("更顺滑，字比对方说话晚半秒以上");
-    return QStringLiteral("最连续，也最滞后；再往上调不会更顺滑");
+        return tr("更顺滑，字比对方说话晚半秒以上");
+    return tr("最连续，也最滞后；再往上调不会更顺滑");
 }
 
 QString SettingsWindow::visibleLinesLabel(int lines)
 {
-    return QStringLiteral("显示行数 %1").arg(lines);
+    return tr("显示行数 %1").arg(lines);
 }
 
 SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<void()> openModelFolder,
@@ -116,7 +116,7 @@ void SettingsWindow::show()
 
 void SettingsWindow::makeWindow()
 {
-    m_window.make(QStringLiteral("设置"), {width, height}, viewUrl,
+    m_window.make(tr("设置"), {width, height}, viewUrl,
                   {{QStringLiteral("controller"), QVariant::fromValue(this)},
                    {QStringLiteral("settings"), QVariant::fromValue(settings())}},
                   QStringLiteral("设置窗口加载失败"));

@@ -3,6 +3,7 @@
 #include "engines/assets/FileWriting.h"
 #include "engines/assets/ModelStoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -66,7 +67,8 @@ QString safeRelativePath(const QString& name, int stripComponents)
 void makeFolder(const QString& path)
 {
     if (!QDir().mkpath(path))
-        throw ModelStoreError::writeFailed(path, QStringLiteral("无法创建文件夹"));
+        throw ModelStoreError::writeFailed(
+            path, QCoreApplication::translate("ArchiveExtractor", "无法创建文件夹"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

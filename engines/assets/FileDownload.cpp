@@ -3,6 +3,7 @@
 #include "engines/assets/DownloadPolicy.h"
 #include "engines/assets/FileWriting.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,7 +120,7 @@ QCoro::Task<> FileDownload::fetch()
     m_status = status();
     if (!m_failure) {
         if (m_reply->error() == QNetworkReply::TooManyRedirectsError)
-            m_failure = ModelStoreError::networkFailed(QStringLiteral("重定向次数过多"));
+            m_failure = ModelStoreError::networkFailed(QCoreApplication::translate("FileDownload", "重定向次数过多"));
         else if (m_reply->error() != QNetworkReply::NoError)
             m_failure = m_status >= 400 ? ModelStoreError::httpStatus(m_status)
                                         : ModelStoreError::networkFailed(m_reply->errorString());
@@ -169,7 +170,8 @@ void FileDownload::checkHeaders()
         // "bytes FIRST-LAST/TOTAL"; TOTAL may be "*".
         const QByteArray range = m_reply->rawHeader("Content-Range");
         if (!range.startsWith("bytes " + QByteArray::number(m_offset) + '-')) {
-            stop(ModelStoreError::networkFailed(QStringLiteral("服务器续传的位置不对")));
+            stop(ModelStoreError::networkFailed(
+                QCoreApplication::translate("FileDownload", "服务器续传的位置不对")));
             return;
         }
         bool isNumber = false;

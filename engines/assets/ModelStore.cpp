@@ -7,6 +7,7 @@
 #include "engines/assets/ModelStoreError.h"
 #include "engines/assets/PackManifest.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,8 @@ constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | 
 void makePrivateFolder(const QString& path)
 {
     if (!QDir().mkpath(path))
-        throw ModelStoreError::writeFailed(path, QStringLiteral("无法创建文件夹"));
+        throw ModelStoreError::writeFailed(
+            path, QCoreApplication::translate("ModelStore", "无法创建文件夹"));
     QFile::setPermissions(path, ownerOnly);
 }
 

@@ -91,18 +91,22 @@ QString ModelStoreError::description() const
 {
     switch (m_case) {
     case Case::CatalogueInvalid:
-        return QStringLiteral("模型清单无法读取：") + m_payload;
+        return QCoreApplication::translate("ModelStoreError", "模型清单无法读取：") + m_payload;
     case Case::UnknownPack:
-        return QStringLiteral("模型清单里没有「") + m_payload + QStringLiteral("」这个模型包。");
+        return QCoreApplication::translate("ModelStoreError", "模型清单里没有「%1」这个模型包。")
+            .arg(m_payload);
     case Case::InsecureUrl:
-        return QStringLiteral("拒绝从不安全的地址下载：") + m_payload;
+        return QCoreApplication::translate("ModelStoreError", "拒绝从不安全的地址下载：") +
+               m_payload;
     case Case::NetworkFailed:
-        return QStringLiteral("下载中断：") + m_payload;
+        return QCoreApplication::translate("ModelStoreError", "下载中断：") + m_payload;
     case Case::HttpStatus:
-        return QStringLiteral("下载服务器返回 HTTP ") + m_payload + QStringLiteral("。");
+        return QCoreApplication::translate("ModelStoreError", "下载服务器返回 HTTP %1。")
+            .arg(m_payload);
     case Case::TooLarge:
-        return QStringLiteral("下载的文件「") + m_payload +
-               QStringLiteral("」比模型清单写的大，已停止。");
+        return QCoreApplication::translate("ModelStoreError",
+                                           "下载的文件「%1」比模型清单写的大，已停止。")
+            .arg(m_payload);
     case Case::Incomplete:
         return QCoreApplication::translate("ModelStoreError",
                                            "下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。")
@@ -117,26 +121,32 @@ QString ModelStoreError::description() const
                    "无法确认文件「%1」已下载完整：服务器没有告知大小，模型清单也没有校验值。")
             .arg(m_payload);
     case Case::ChecksumMismatch:
-        return QStringLiteral("下载的文件「") + m_payload +
-               QStringLiteral("」校验不通过（SHA-256 不符）。");
+        return QCoreApplication::translate("ModelStoreError",
+                                           "下载的文件「%1」校验不通过（SHA-256 不符）。")
+            .arg(m_payload);
     case Case::UnsafeArchive:
-        return QStringLiteral("模型压缩包里有不安全的条目「") + m_payload +
-               QStringLiteral("」，已拒绝。");
+        return QCoreApplication::translate("ModelStoreError",
+                                           "模型压缩包里有不安全的条目「%1」，已拒绝。")
+            .arg(m_payload);
     case Case::ArchiveTooLarge:
-        return QStringLiteral("模型压缩包解开后远大于模型清单写的大小，已拒绝。");
+        return QCoreApplication::translate("ModelStoreError",
+                                           "模型压缩包解开后远大于模型清单写的大小，已拒绝。");
     case Case::TooManyEntries:
         return QCoreApplication::translate("ModelStoreError",
                                            "模型压缩包里的条目超过 %1 个，已拒绝。")
             .arg(m_payload);
     case Case::ArchiveBroken:
-        return QStringLiteral("模型压缩包已损坏：") + m_payload;
+        return QCoreApplication::translate("ModelStoreError", "模型压缩包已损坏：") + m_payload;
     case Case::WriteFailed:
-        return QStringLiteral("无法写入模型文件夹 ") + m_payload + QStringLiteral("：") + m_detail;
+        return QCoreApplication::translate("ModelStoreError", "无法写入模型文件夹 %1：%2")
+            .arg(m_payload, m_detail);
     case Case::PackInUse:
-        return QStringLiteral("模型包「") + m_payload +
-               QStringLiteral("」正在使用，不能替换或删除。");
+        return QCoreApplication::translate("ModelStoreError",
+                                           "模型包「%1」正在使用，不能替换或删除。")
+            .arg(m_payload);
     case Case::InstallInProgress:
-        return QStringLiteral("模型包「") + m_payload + QStringLiteral("」正在下载中。");
+        return QCoreApplication::translate("ModelStoreError", "模型包「%1」正在下载中。")
+            .arg(m_payload);
     }
     return {};
 }

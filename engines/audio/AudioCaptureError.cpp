@@ -1,5 +1,7 @@
 #include "engines/audio/AudioCaptureError.h"
 
+#include <QCoreApplication>
+
 AudioCaptureError AudioCaptureError::restartsExhausted(QString underlying)
 {
     return {Case::RestartsExhausted, std::move(underlying)};
@@ -24,13 +26,16 @@ QString AudioCaptureError::description() const
 {
     switch (m_case) {
     case Case::RestartsExhausted:
-        return QStringLiteral("系统音频采集多次重启失败：") + m_underlying;
+        return QCoreApplication::translate("AudioCaptureError", "系统音频采集多次重启失败：") +
+               m_underlying;
     case Case::AudioAccessDenied:
-        return QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire），无法采集系统声音。");
+        return QCoreApplication::translate(
+            "AudioCaptureError", "连不上系统声音服务（PulseAudio / PipeWire），无法采集系统声音。");
     case Case::NoOutputDevice:
-        return QStringLiteral("找不到可采集的音频输出设备。");
+        return QCoreApplication::translate("AudioCaptureError", "找不到可采集的音频输出设备。");
     case Case::FormatUnsupported:
-        return QStringLiteral("系统音频格式无法转换成识别器需要的格式。");
+        return QCoreApplication::translate("AudioCaptureError",
+                                           "系统音频格式无法转换成识别器需要的格式。");
     }
     return {};
 }

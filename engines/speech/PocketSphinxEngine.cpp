@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <pocketsphinx.h>
@@ -57,7 +58,9 @@ PocketSphinxEngine::PocketSphinxEngine(const QString& modelPath)
             ps_free(m_decoder);
         if (m_config)
             cmd_ln_free_r(m_config);
-        throw PlatformError(QStringLiteral("PocketSphinx 无法加载模型「%1」。").arg(modelPath));
+        throw PlatformError(
+            QCoreApplication::translate("PocketSphinxEngine", "PocketSphinx 无法加载模型「%1」。")
+                .arg(modelPath));
     }
 }
 
@@ -74,7 +77,8 @@ void PocketSphinxEngine::accept(std::span<const std::int16_t> samples,
     if (samples.empty())
         return;
     if (ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
-        throw PlatformError(QStringLiteral("PocketSphinx 识别出错。"));
+        throw PlatformError(
+            QCoreApplication::translate("PocketSphinxEngine", "PocketSphinx 识别出错。"));
     const bool inSpeech = ps_get_in_speech(m_decoder);
     if (m_inSpeech && !inSpeech) {
         endUtterance(results);
@@ -106,5 +110,6 @@ void PocketSphinxEngine::endUtterance(std::vector<SpeechResult>& results)
     m_sinceHypothesis = 0;
     m_lastPartial.clear();
     if (ps_start_utt(m_decoder) < 0)
-        throw PlatformError(QStringLiteral("PocketSphinx 识别出错。"));
+        throw PlatformError(
+            QCoreApplication::translate("PocketSphinxEngine", "PocketSphinx 识别出错。"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ QCoro::Task<> SpeechDecoder::start(std::shared_ptr<InputStream> input, ResultHan
                                    FailureHandler onFailure)
 {
     if (!m_engine || m_input)
-        throw PlatformError(QStringLiteral("识别器无法启动。"));
+        throw PlatformError(QCoreApplication::translate("SpeechDecoder", "识别器无法启动。"));
     m_input = input;
     std::function<void()> begin = [this, input, onResult, onFailure] {
         // Runs on the worker until the input ends; the task lives on by itself.

@@ -3,6 +3,7 @@
 #include "core/TolkaraError.h"
 #include "engines/speech/VoskResultParser.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <limits>
@@ -19,15 +20,19 @@ VoskEngine::VoskEngine(std::shared_ptr<const VoskLibrary> library, const QString
 {
     for (const char* file : requiredFiles)
         if (!QFile::exists(modelPath + QLatin1Char('/') + QLatin1String(file)))
-            throw PlatformError(QStringLiteral("「%1」不是 Vosk 模型（缺少 %2）。")
-                                    .arg(modelPath, QLatin1String(file)));
+            throw PlatformError(
+                QCoreApplication::translate("VoskEngine", "「%1」不是 Vosk 模型（缺少 %2）。")
+                    .arg(modelPath, QLatin1String(file)));
     m_model = m_library->modelNew(QFile::encodeName(modelPath).constData());
     if (!m_model)
-        throw PlatformError(QStringLiteral("Vosk 无法读取模型「%1」。").arg(modelPath));
+        throw PlatformError(
+            QCoreApplication::translate("VoskEngine", "Vosk 无法读取模型「%1」。").arg(modelPath));
     m_recognizer = m_library->recognizerNew(m_model, 16000.0f);
     if (!m_recognizer) {
         m_library->modelFree(m_model);
-        throw PlatformError(QStringLiteral("Vosk 无法用模型「%1」创建识别器。").arg(modelPath));
+        throw PlatformError(
+            QCoreApplication::translate("VoskEngine", "Vosk 无法用模型「%1」创建识别器。")
+                .arg(modelPath));
     }
 }
 
@@ -43,7 +48,7 @@ void VoskEngine::accept(std::span<const std::int16_t> samples, std::vector<Speec
     const int status = m_library->acceptWaveformS(
         m_recognizer, reinterpret_cast<const short*>(samples.data()), length);
     if (status < 0)
-        throw PlatformError(QStringLiteral("Vosk 识别出错。"));
+        throw PlatformError(QCoreApplication::translate("VoskEngine", "Vosk 识别出错。"));
     if (status == 1)
         addFinal(m_library->result(m_recognizer), results);
     else

@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,15 +28,17 @@ bool isInstalled(const QString& mode)
 std::vector<QStringList> stages(const QString& mode)
 {
     if (!isInstalled(mode))
-        throw PlatformError(QStringLiteral("找不到 Apertium 语言对 %1。").arg(mode));
+        throw PlatformError(
+            QCoreApplication::translate("ApertiumMode", "找不到 Apertium 语言对 %1。").arg(mode));
     QProcess process;
     process.start(QStringLiteral("apertium-wblank-mode"), {QStringLiteral("-z"), modePath(mode)});
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(1000);
-        throw PlatformError(QStringLiteral("读不出 Apertium 语言对 %1 的处理流程：%2")
-                                .arg(mode, process.errorString()));
+        throw PlatformError(
+            QCoreApplication::translate("ApertiumMode", "读不出 Apertium 语言对 %1 的处理流程：%2")
+                .arg(mode, process.errorString()));
     }
     return parsePipeline(QString::fromUtf8(process.readAllStandardOutput()));
 }
@@ -88,14 +91,19 @@ std::vector<QStringList> parsePipeline(const QString& pipeline)
         }
     }
     if (!quote.isNull())
-        throw PlatformError(QStringLiteral("Apertium 处理流程的引号不成对：%1").arg(pipeline));
+        throw PlatformError(
+            QCoreApplication::translate("ApertiumMode", "Apertium 处理流程的引号不成对：%1")
+                .arg(pipeline));
     endWord();
     for (const QStringList& argv : result) {
         if (argv.isEmpty())
-            throw PlatformError(QStringLiteral("Apertium 处理流程里有空的一段：%1").arg(pipeline));
+            throw PlatformError(
+                QCoreApplication::translate("ApertiumMode", "Apertium 处理流程里有空的一段：%1")
+                    .arg(pipeline));
         if (!program.match(argv.front()).hasMatch())
             throw PlatformError(
-                QStringLiteral("Apertium 处理流程里有不认识的程序：%1").arg(argv.front()));
+                QCoreApplication::translate("ApertiumMode", "Apertium 处理流程里有不认识的程序：%1")
+                    .arg(argv.front()));
     }
     return result;
 }

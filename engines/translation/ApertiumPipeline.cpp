@@ -4,6 +4,8 @@
 #include "engines/translation/ApertiumMode.h"
 #include "engines/translation/ApertiumStreamFormat.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -104,15 +106,16 @@ void ApertiumPipeline::spawn(const QStringList& argv, int input, int output)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        throw PlatformError(QStringLiteral("无法启动 Apertium 程序 %1：%2")
-                                .arg(argv.front(), QString::fromLocal8Bit(std::strerror(error))));
+        throw PlatformError(
+            QCoreApplication::translate("ApertiumPipeline", "无法启动 Apertium 程序 %1：%2")
+                .arg(argv.front(), QString::fromLocal8Bit(std::strerror(error))));
     m_pids.push_back(pid);
 }
 
 QString ApertiumPipeline::translate(const QString& text)
 {
     if (m_broken || m_interrupted)
-        fail(QStringLiteral("Apertium 已停止。"));
+        fail(QCoreApplication::translate("ApertiumPipeline", "Apertium 已停止。"));
     return ApertiumStreamFormat::decodeAnswer(exchange(ApertiumStreamFormat::encodeSentence(text)));
 }
 
@@ -140,7 +143,7 @@ QByteArray ApertiumPipeline::exchange(const QByteArray& sentence)
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled == 0)
-            fail(QStringLiteral("Apertium 没有回应。"));
+            fail(QCoreApplication::translate("ApertiumPipeline", "Apertium 没有回应。"));
         if (ready[0].revents != 0)
             readSome();
         if (written < sentence.size() && ready[1].revents != 0)
@@ -155,8 +158,9 @@ void ApertiumPipeline::readSome()
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n <= 0)
-        fail(m_interrupted ? QStringLiteral("翻译已取消。")
-                           : QStringLiteral("Apertium 意外退出了。"));
+        fail(m_interrupted
+                 ? QCoreApplication::translate("ApertiumPipeline", "翻译已取消。")
+                 : QCoreApplication::translate("ApertiumPipeline", "Apertium 意外退出了。"));
     m_unread.append(buffer, n);
 }
 
@@ -176,9 +180,10 @@ qsizetype ApertiumPipeline::writeSome(const char* data, qsizetype size)
         const timespec now{0, 0};
         sigtimedwait(&pipeSignal, nullptr, &now);
     }
-    fail(m_interrupted ? QStringLiteral("翻译已取消。")
-                       : QStringLiteral("Apertium 不再接收输入：%1")
-                             .arg(QString::fromLocal8Bit(std::strerror(error))));
+    fail(m_interrupted
+             ? QCoreApplication::translate("ApertiumPipeline", "翻译已取消。")
+             : QCoreApplication::translate("ApertiumPipeline", "Apertium 不再接收输入：%1")
+                   .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void ApertiumPipeline::fail(const QString& why)

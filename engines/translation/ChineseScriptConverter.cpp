@@ -2,6 +2,8 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
+
 #include <opencc/opencc.h>
 
 namespace {
@@ -15,8 +17,9 @@ ChineseScriptConverter::ChineseScriptConverter(const QString& configuration)
     : m_converter(opencc_open(configuration.toUtf8().constData()))
 {
     if (m_converter == invalid || m_converter == nullptr)
-        throw PlatformError(QStringLiteral("无法加载 OpenCC 转换 %1：%2")
-                                .arg(configuration, QString::fromUtf8(opencc_error())));
+        throw PlatformError(
+            QCoreApplication::translate("ChineseScriptConverter", "无法加载 OpenCC 转换 %1：%2")
+                .arg(configuration, QString::fromUtf8(opencc_error())));
 }
 
 ChineseScriptConverter::~ChineseScriptConverter()
@@ -30,7 +33,8 @@ QString ChineseScriptConverter::translate(const QString& text)
     char* converted = opencc_convert_utf8(m_converter, utf8.constData(), size_t(utf8.size()));
     if (converted == nullptr)
         throw PlatformError(
-            QStringLiteral("OpenCC 转换失败：%1").arg(QString::fromUtf8(opencc_error())));
+            QCoreApplication::translate("ChineseScriptConverter", "OpenCC 转换失败：%1")
+                .arg(QString::fromUtf8(opencc_error())));
     QString result = QString::fromUtf8(converted);
     opencc_convert_utf8_free(converted);
     return result;

@@ -3,6 +3,7 @@
 #include "core/TolkaraError.h"
 #include "engines/translation/MarianPack.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +23,8 @@ constexpr size_t maximumLength = 512;
 
 [[noreturn]] void unfit(const QString& why)
 {
-    throw PlatformError(QStringLiteral("语言包的词表和模型不匹配：%1").arg(why));
+    throw PlatformError(
+        QCoreApplication::translate("MarianModel", "语言包的词表和模型不匹配：%1").arg(why));
 }
 
 int64_t configuredStart(const QString& folder, int64_t fallback)
@@ -56,8 +58,8 @@ MarianModel::MarianModel(const QString& folder, QString targetToken)
 {
     const QStringList missing = MarianPack::missingFiles(folder);
     if (!missing.isEmpty())
-        throw PlatformError(
-            QStringLiteral("语言包缺少文件：%1").arg(missing.join(QStringLiteral("、"))));
+        throw PlatformError(QCoreApplication::translate("MarianModel", "语言包缺少文件：%1")
+                                .arg(missing.join(QStringLiteral("、"))));
     const QString prefix = folder + QLatin1Char('/');
     m_tokenizer = std::make_unique<MarianTokenizer>(folder);
     m_encoder = std::make_unique<OnnxSession>(prefix + QLatin1String(MarianPack::encoder));
@@ -70,18 +72,20 @@ MarianModel::MarianModel(const QString& folder, QString targetToken)
         if (!decoder)
             continue;
         if (!decoder->hasOutput(logitsName))
-            throw PlatformError(QStringLiteral("语言包的解码器没有 logits 输出。"));
+            throw PlatformError(
+                QCoreApplication::translate("MarianModel", "语言包的解码器没有 logits 输出。"));
         const int64_t width = decoder->outputLastDimension(logitsName);
         if (width > 0 && width != m_tokenizer->vocabularySize())
-            unfit(QStringLiteral("词表有 %1 个词，解码器输出 %2 个")
+            unfit(QCoreApplication::translate("MarianModel", "词表有 %1 个词，解码器输出 %2 个")
                       .arg(m_tokenizer->vocabularySize())
                       .arg(width));
     }
     if (m_encoder->outputNames().empty())
-        throw PlatformError(QStringLiteral("语言包的编码器没有输出。"));
+        throw PlatformError(QCoreApplication::translate("MarianModel", "语言包的编码器没有输出。"));
     m_startId = configuredStart(folder, m_tokenizer->padId());
     if (m_startId < 0 || m_startId >= m_tokenizer->vocabularySize())
-        unfit(QStringLiteral("解码起始编号 %1 不在词表里").arg(m_startId));
+        unfit(QCoreApplication::translate("MarianModel", "解码起始编号 %1 不在词表里")
+                  .arg(m_startId));
     check(api().CreateRunOptions(&m_runOptions));
 }
 
@@ -119,7 +123,8 @@ OrtValue* MarianModel::inputFor(const std::string& name, const OrtValue* tokens,
         if (pastName == name)
             return value.get();
     throw PlatformError(
-        QStringLiteral("语言包的模型需要不认识的输入 %1。").arg(QString::fromStdString(name)));
+        QCoreApplication::translate("MarianModel", "语言包的模型需要不认识的输入 %1。")
+            .arg(QString::fromStdString(name)));
 }
 
 std::vector<int64_t> MarianModel::decode(const std::vector<int64_t>& source)
@@ -159,7 +164,7 @@ std::vector<int64_t> MarianModel::decode(const std::vector<int64_t>& source)
                 const auto [type, dims] = OnnxSession::tensorShape(outputs[i].get());
                 if (type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT || dims.size() != 3 ||
                     dims[1] < 1 || dims[2] != m_tokenizer->vocabularySize())
-                    unfit(QStringLiteral("解码器输出的形状不对"));
+                    unfit(QCoreApplication::translate("MarianModel", "解码器输出的形状不对"));
                 float* logits = nullptr;
                 check(api().GetTensorMutableData(outputs[i].get(),
                                                  reinterpret_cast<void**>(&logits)));

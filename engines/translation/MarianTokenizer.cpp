@@ -3,6 +3,7 @@
 #include "core/TolkaraError.h"
 #include "engines/translation/MarianPack.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +14,8 @@ namespace {
 
 [[noreturn]] void unusable(const QString& why)
 {
-    throw PlatformError(QStringLiteral("语言包的词表不可用：%1").arg(why));
+    throw PlatformError(
+        QCoreApplication::translate("MarianTokenizer", "语言包的词表不可用：%1").arg(why));
 }
 
 std::unique_ptr<sentencepiece::SentencePieceProcessor> loadModel(const QString& path)
@@ -41,19 +43,21 @@ MarianTokenizer::MarianTokenizer(const QString& folder)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        unusable(QStringLiteral("vocab.json 不是 JSON 对象"));
+        unusable(QCoreApplication::translate("MarianTokenizer", "vocab.json 不是 JSON 对象"));
     const QJsonObject vocabulary = document.object();
     m_pieces.resize(size_t(vocabulary.size()));
     for (auto it = vocabulary.begin(); it != vocabulary.end(); ++it) {
         const double id = it.value().toDouble(-1);
         if (!it.value().isDouble() || id < 0 || id >= double(vocabulary.size()) ||
             id != double(int64_t(id)))
-            unusable(QStringLiteral("「%1」的编号 %2 不在 0 到 %3 之间")
-                         .arg(it.key(), it.value().toVariant().toString())
-                         .arg(vocabulary.size() - 1));
+            unusable(
+                QCoreApplication::translate("MarianTokenizer", "「%1」的编号 %2 不在 0 到 %3 之间")
+                    .arg(it.key(), it.value().toVariant().toString())
+                    .arg(vocabulary.size() - 1));
         QString& slot = m_pieces[size_t(id)];
         if (!slot.isNull())
-            unusable(QStringLiteral("编号 %1 重复").arg(int64_t(id)));
+            unusable(
+                QCoreApplication::translate("MarianTokenizer", "编号 %1 重复").arg(int64_t(id)));
         slot = it.key();
         m_ids.insert(it.key(), int64_t(id));
     }
@@ -61,7 +65,7 @@ MarianTokenizer::MarianTokenizer(const QString& folder)
     m_pad = m_ids.value(QStringLiteral("<pad>"), -1);
     m_unknown = m_ids.value(QStringLiteral("<unk>"), -1);
     if (m_end < 0 || m_pad < 0 || m_unknown < 0)
-        unusable(QStringLiteral("缺少 </s>、<unk> 或 <pad>"));
+        unusable(QCoreApplication::translate("MarianTokenizer", "缺少 </s>、<unk> 或 <pad>"));
 }
 
 MarianTokenizer::~MarianTokenizer() = default;

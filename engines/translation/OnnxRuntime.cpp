@@ -2,6 +2,8 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -30,7 +32,8 @@ Loaded load()
             break;
     }
     if (!library) {
-        loaded.failure = QStringLiteral("找不到 ONNX Runtime（libonnxruntime.so.1）：%1")
+        loaded.failure = QCoreApplication::translate(
+                             "OnnxRuntime", "找不到 ONNX Runtime（libonnxruntime.so.1）：%1")
                              .arg(QString::fromLocal8Bit(dlerror()));
         return loaded;
     }
@@ -39,13 +42,14 @@ Loaded load()
     const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
     loaded.api = base ? base->GetApi(apiLevel) : nullptr;
     if (!loaded.api) {
-        loaded.failure = QStringLiteral("这个 ONNX Runtime 版本太旧或不可用。");
+        loaded.failure =
+            QCoreApplication::translate("OnnxRuntime", "这个 ONNX Runtime 版本太旧或不可用。");
         return loaded;
     }
     OrtStatus* status =
         loaded.api->CreateEnv(ORT_LOGGING_LEVEL_ERROR, "tolkara", &loaded.environment);
     if (status) {
-        loaded.failure = QStringLiteral("ONNX Runtime 初始化失败：%1")
+        loaded.failure = QCoreApplication::translate("OnnxRuntime", "ONNX Runtime 初始化失败：%1")
                              .arg(QString::fromUtf8(loaded.api->GetErrorMessage(status)));
         loaded.api->ReleaseStatus(status);
         loaded.api = nullptr;

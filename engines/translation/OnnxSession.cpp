@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,7 +49,8 @@ OnnxSession::OnnxSession(const QString& path)
     if (status) {
         const QString message = QString::fromUtf8(api().GetErrorMessage(status));
         api().ReleaseStatus(status);
-        throw PlatformError(QStringLiteral("无法加载模型文件 %1：%2").arg(file, message));
+        throw PlatformError(QCoreApplication::translate("OnnxSession", "无法加载模型文件 %1：%2")
+                                .arg(file, message));
     }
     try {
         m_inputNames = names(m_session, true);

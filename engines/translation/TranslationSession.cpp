@@ -100,7 +100,8 @@ QCoro::Task<QString> TranslationSession::translate(QString text)
 
 std::exception_ptr TranslationSession::cancelledError()
 {
-    return std::make_exception_ptr(PlatformError(QStringLiteral("翻译已取消。")));
+    return std::make_exception_ptr(
+        PlatformError(QCoreApplication::translate("TranslationSession", "翻译已取消。")));
 }
 
 void TranslationSession::cancel()

@@ -48,6 +48,8 @@ class Home:
                    XDG_DATA_HOME=str(self.data), TOLKARA_MODEL_CATALOGUE=str(self.catalogue),
                    QT_QPA_PLATFORM="xcb")
         env.pop("JOURNAL_STREAM", None)
+        # The checks read the Chinese texts, whatever the desktop's language.
+        env["LANGUAGE"] = "zh_CN"
         return env
 
     def remove(self):

@@ -26,6 +26,8 @@ public:
         catalogue.write("{\"packs\": []}\n");
         env.insert(QStringLiteral("TOLKARA_MODEL_CATALOGUE"), catalogue.fileName());
         env.remove(QStringLiteral("JOURNAL_STREAM"));
+        // The tests look for the Chinese texts, whatever the desktop's language.
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
         for (const QString& key : extra.keys())
             env.insert(key, extra.value(key));
         process.setProcessEnvironment(env);

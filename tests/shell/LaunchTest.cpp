@@ -252,28 +252,47 @@ private slots:
         QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
     }
 
-    // A picture of the tray menu for the documentation, when asked for.
+    // Pictures of the tray menu for the documentation, when asked for: the
+    // Chinese ones without a suffix, the translated ones with their language's.
+    void trayMenuScreenshot_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("crop"); // the menu opens leftwards from the top right corner
+        QTest::newRow("Chinese") << QString() << "320x340+960+0";
+        QTest::newRow("English") << "en"
+                                 << "440x340+840+0";
+        QTest::newRow("French") << "fr"
+                                << "440x340+840+0";
+    }
+
     void trayMenuScreenshot()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, crop);
         const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
-        AppProcess app;
+        QProcessEnvironment env;
+        if (!language.isEmpty())
+            env.insert(QStringLiteral("LANGUAGE"), language);
+        AppProcess app({}, env);
         app.start();
         QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
         const auto capture = [&](const QString& name) {
             openTrayMenu();
-            QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                       {QStringLiteral("-window"), QStringLiteral("root"),
-                                        QStringLiteral("-crop"), QStringLiteral("320x340+960+0"),
-                                        folder + QLatin1Char('/') + name}),
-                     0);
+            QCOMPARE(
+                QProcess::execute(
+                    QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                     crop, folder + QLatin1Char('/') + name + suffix + QStringLiteral(".png")}),
+                0);
             pressKey(QStringLiteral("Escape"));
         };
-        capture(QStringLiteral("tray-menu-idle.png"));
+        capture(QStringLiteral("tray-menu-idle"));
         pressKey(QStringLiteral("alt+super+t"));
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
-        capture(QStringLiteral("tray-menu-running.png"));
+        capture(QStringLiteral("tray-menu-running"));
     }
 
     void signalsQuitInOrder_data()

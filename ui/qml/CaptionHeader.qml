@@ -38,7 +38,7 @@ Item {
 
         PanelText {
             objectName: "statusText"
-            text: header.store.isRunning ? "正在听" : "已暂停"
+            text: header.store.isRunning ? qsTr("正在听") : qsTr("已暂停")
             font.pixelSize: Theme.headerTextSize
             font.weight: Font.Medium
             color: Theme.white(0.65)
@@ -52,7 +52,7 @@ Item {
         PanelText {
             objectName: "clickThroughBadge"
             visible: header.settings.clickThrough
-            text: "鼠标穿透"
+            text: qsTr("鼠标穿透")
             font.pixelSize: Theme.headerTextSize
             color: Theme.white(0.4)
             wrapMode: Text.NoWrap
@@ -62,7 +62,7 @@ Item {
             objectName: "toggleButton"
             icon: header.store.isRunning ? Theme.pauseIcon : Theme.playIcon
             iconColor: Theme.white(0.7)
-            tip: header.store.isRunning ? "暂停" : "开始"
+            tip: header.store.isRunning ? qsTr("暂停") : qsTr("开始")
             onClicked: header.actions.toggleListening()
         }
 
@@ -70,7 +70,7 @@ Item {
             objectName: "memoButton"
             icon: Theme.memoIcon
             iconColor: header.showMemo ? Theme.faded(Theme.green, 0.9) : Theme.headerButton
-            tip: header.showMemo ? "回到字幕" : "问题备忘录"
+            tip: header.showMemo ? qsTr("回到字幕") : qsTr("问题备忘录")
             onClicked: header.memoToggled()
         }
 
@@ -78,7 +78,7 @@ Item {
             objectName: "settingsButton"
             icon: Theme.settingsIcon
             iconColor: Theme.headerButton
-            tip: "设置"
+            tip: qsTr("设置")
             onClicked: header.actions.openSettings()
         }
 
@@ -86,7 +86,7 @@ Item {
             objectName: "quitButton"
             icon: Theme.quitIcon
             iconColor: Theme.headerButton
-            tip: "退出Tolkara"
+            tip: qsTr("退出Tolkara")
             onClicked: header.actions.quit()
         }
     }

@@ -27,7 +27,7 @@ Column {
         width: line.width
         visible: line.displayMode !== DisplayModes.sourceOnly
         text: line.translation !== "" ? line.translation
-                                      : (line.translationFailed ? "（本句翻译失败）" : "…")
+                                      : (line.translationFailed ? qsTr("（本句翻译失败）") : "…")
         font.pixelSize: line.fontSize + 1
         font.weight: Font.Medium
         color: line.translation !== "" ? "white"

@@ -32,7 +32,7 @@ Pane {
             }
             Label {
                 Layout.fillWidth: true
-                text: "抓取电脑正在播放的声音，在悬浮窗里显示原文和中文翻译。全程本机处理，只在首次使用时下载模型，不加入会议，对方看不到任何东西。"
+                text: qsTr("抓取电脑正在播放的声音，在悬浮窗里显示原文和中文翻译。全程本机处理，只在首次使用时下载模型，不加入会议，对方看不到任何东西。")
                 font.pixelSize: Theme.windowTextSize
                 color: palette.placeholderText
                 wrapMode: Text.Wrap
@@ -48,24 +48,24 @@ Pane {
         PermissionRow {
             objectName: "audioRow"
             Layout.fillWidth: true
-            title: "系统音频"
+            title: qsTr("系统音频")
             detail: view.onboarding.audioGranted
-                    ? "已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。"
-                    : "必需。Tolkara 通过桌面的声音服务（PulseAudio 或 PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。"
+                    ? qsTr("已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。")
+                    : qsTr("必需。Tolkara 通过桌面的声音服务（PulseAudio 或 PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。")
             granted: view.onboarding.audioGranted
-            actionLabel: "打开系统设置"
+            actionLabel: qsTr("打开系统设置")
             onActionTriggered: view.onboarding.openAudioSettings()
         }
 
         PermissionRow {
             objectName: "speechRow"
             Layout.fillWidth: true
-            title: "语音识别"
+            title: qsTr("语音识别")
             detail: view.onboarding.speechAvailable
-                    ? "本机识别无需单独授权：识别引擎在这台电脑上运行，不走网络。"
-                    : "没有可用的本机识别引擎，需要安装 Vosk 或 PocketSphinx 才能转写文字。"
+                    ? qsTr("本机识别无需单独授权：识别引擎在这台电脑上运行，不走网络。")
+                    : qsTr("没有可用的本机识别引擎，需要安装 Vosk 或 PocketSphinx 才能转写文字。")
             granted: view.onboarding.speechAvailable
-            actionLabel: "打开系统设置"
+            actionLabel: qsTr("打开系统设置")
             onActionTriggered: view.onboarding.openSpeechSettings()
         }
 
@@ -81,20 +81,22 @@ Pane {
                 spacing: 8
 
                 Label {
-                    text: "改了权限或声音服务之后需要重启本应用"
+                    Layout.fillWidth: true
+                    text: qsTr("改了权限或声音服务之后需要重启本应用")
                     font.pixelSize: Theme.windowTextSize
                     font.bold: true
+                    wrapMode: Text.Wrap
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: "沙盒（例如 Flatpak）的权限在应用启动时确定，刚放开的权限要重启后才生效。"
+                    text: qsTr("沙盒（例如 Flatpak）的权限在应用启动时确定，刚放开的权限要重启后才生效。")
                     font.pixelSize: Theme.explanationTextSize
                     color: palette.placeholderText
                     wrapMode: Text.Wrap
                 }
                 Button {
                     objectName: "relaunch"
-                    text: "立即重启应用"
+                    text: qsTr("立即重启应用")
                     topPadding: 4
                     bottomPadding: 4
                     onClicked: view.onboarding.relaunch()
@@ -108,7 +110,7 @@ Pane {
 
         Label {
             Layout.fillWidth: true
-            text: "合规提示：不同国家和地区对会议录音 / 转写的告知义务不同。本应用不录音、不保存音频，但文字转写是否需要告知对方，请你自行确认。"
+            text: qsTr("合规提示：不同国家和地区对会议录音 / 转写的告知义务不同。本应用不录音、不保存音频，但文字转写是否需要告知对方，请你自行确认。")
             font.pixelSize: Theme.explanationTextSize
             color: palette.placeholderText
             wrapMode: Text.Wrap
@@ -119,7 +121,7 @@ Pane {
 
             Button {
                 objectName: "recheck"
-                text: "重新检测"
+                text: qsTr("重新检测")
                 topPadding: 4
                 bottomPadding: 4
                 onClicked: view.onboarding.recheck()
@@ -130,7 +132,7 @@ Pane {
             Button {
                 id: startButton
                 objectName: "start"
-                text: "开始使用"
+                text: qsTr("开始使用")
                 topPadding: 4
                 bottomPadding: 4
                 highlighted: true

@@ -34,7 +34,7 @@ Flickable {
             objectName: "memoEmpty"
             width: stack.width
             visible: memo.store.questionMemo.length === 0
-            text: "这一场还没检测到提问"
+            text: qsTr("这一场还没检测到提问")
             font.pixelSize: memo.settings.fontSize - 2
             color: Theme.white(0.4)
         }

@@ -45,14 +45,16 @@ Page {
     header: TabBar {
         id: tabs
         objectName: "tabs"
-        TabButton { text: "Aa  显示" }
-        TabButton { text: "◍  语言" }
-        TabButton { text: "◉  隐私" }
+        TabButton { text: qsTr("Aa  显示") }
+        TabButton { text: qsTr("◍  语言") }
+        TabButton { text: qsTr("◉  隐私") }
     }
+
+    // Padding rather than margins, so that the implicit height counts it.
+    padding: 14
 
     StackLayout {
         anchors.fill: parent
-        anchors.margins: 14
         currentIndex: tabs.currentIndex
 
         // Display
@@ -61,7 +63,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "显示模式"; Layout.fillWidth: true }
+                Label { text: qsTr("显示模式"); Layout.fillWidth: true }
                 ComboBox {
                     objectName: "displayMode"
                     implicitWidth: 150
@@ -75,7 +77,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { objectName: "fontSizeLabel"; text: view.controller.fontSizeLabel; Layout.preferredWidth: 150 }
+                Label { objectName: "fontSizeLabel"; text: view.controller.fontSizeLabel; Layout.preferredWidth: 190 }
                 Slider {
                     objectName: "fontSize"
                     Layout.fillWidth: true
@@ -90,7 +92,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { objectName: "opacityLabel"; text: view.controller.opacityLabel; Layout.preferredWidth: 150 }
+                Label { objectName: "opacityLabel"; text: view.controller.opacityLabel; Layout.preferredWidth: 190 }
                 Slider {
                     objectName: "opacity"
                     Layout.fillWidth: true
@@ -107,7 +109,7 @@ Page {
                 spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
-                    Label { objectName: "revealPaceLabel"; text: view.controller.revealPaceLabel; Layout.preferredWidth: 150 }
+                    Label { objectName: "revealPaceLabel"; text: view.controller.revealPaceLabel; Layout.preferredWidth: 190 }
                     Slider {
                         objectName: "revealPace"
                         Layout.fillWidth: true
@@ -128,14 +130,14 @@ Page {
                 spacing: 2
                 RowLayout {
                     Layout.fillWidth: true
-                    Label { text: "把当前问题钉在顶部"; Layout.fillWidth: true }
+                    Label { text: qsTr("把当前问题钉在顶部"); Layout.fillWidth: true }
                     Switch {
                         objectName: "pinQuestion"
                         checked: view.settings.pinQuestion
                         onToggled: view.settings.pinQuestion = checked
                     }
                 }
-                Caption { text: "答到一半忘了问题的后半截时，抬头就能看到" }
+                Caption { text: qsTr("答到一半忘了问题的后半截时，抬头就能看到") }
             }
 
             RowLayout {
@@ -159,7 +161,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "鼠标穿透（点不到字幕窗）"; Layout.fillWidth: true }
+                Label { text: qsTr("鼠标穿透（点不到字幕窗）"); Layout.fillWidth: true }
                 Switch {
                     objectName: "clickThrough"
                     checked: view.settings.clickThrough
@@ -169,7 +171,7 @@ Page {
 
             Caption {
                 objectName: "shortcuts"
-                text: "快捷键：" + "Alt+Super+T" + " 开始/暂停，" + "Alt+Super+H" + " 显示/隐藏字幕窗"
+                text: qsTr("快捷键：") + "Alt+Super+T" + qsTr(" 开始/暂停，") + "Alt+Super+H" + qsTr(" 显示/隐藏字幕窗")
             }
 
             Item { Layout.fillHeight: true }
@@ -181,7 +183,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "面试官说的语言"; Layout.fillWidth: true }
+                Label { text: qsTr("面试官说的语言"); Layout.fillWidth: true }
                 ComboBox {
                     objectName: "sourceLanguage"
                     implicitWidth: 170
@@ -197,7 +199,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "翻译成"; Layout.fillWidth: true }
+                Label { text: qsTr("翻译成"); Layout.fillWidth: true }
                 ComboBox {
                     objectName: "targetLanguage"
                     implicitWidth: 170
@@ -214,19 +216,19 @@ Page {
             Caption {
                 objectName: "sessionNotice"
                 visible: view.controller.sessionActive
-                text: "会话进行中不能换语言，先停止会话。"
+                text: qsTr("会话进行中不能换语言，先停止会话。")
             }
 
-            SectionTitle { text: "语言包" }
-            Caption { text: "识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。" }
+            SectionTitle { text: qsTr("语言包") }
+            Caption { text: qsTr("识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。") }
             Button {
                 objectName: "openModelFolder"
-                text: "打开模型文件夹"
+                text: qsTr("打开模型文件夹")
                 onClicked: view.controller.openModelFolder()
             }
 
-            SectionTitle { text: "当前已验证" }
-            Caption { text: "英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。" }
+            SectionTitle { text: qsTr("当前已验证") }
+            Caption { text: qsTr("英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。") }
 
             Item { Layout.fillHeight: true }
         }
@@ -235,34 +237,34 @@ Page {
         ColumnLayout {
             spacing: 4
 
-            Label { text: "⇅  只为下载模型联网"; font.bold: true }
-            Caption { text: "声音和文字只在本机处理、从不上传；网络只用来下载识别模型和翻译语言包，下载地址固定写在应用里。" }
-            Label { text: "∿  音频永不落盘"; font.bold: true; Layout.topMargin: 4 }
-            Caption { text: "音频只在内存里流过识别器，不写文件，也没有录音功能。" }
+            Label { text: qsTr("⇅  只为下载模型联网"); font.bold: true }
+            Caption { text: qsTr("声音和文字只在本机处理、从不上传；网络只用来下载识别模型和翻译语言包，下载地址固定写在应用里。") }
+            Label { text: qsTr("∿  音频永不落盘"); font.bold: true; Layout.topMargin: 4 }
+            Caption { text: qsTr("音频只在内存里流过识别器，不写文件，也没有录音功能。") }
 
-            SectionTitle { text: "会话记录" }
+            SectionTitle { text: qsTr("会话记录") }
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "会话结束后把双语文本保存到本机"; Layout.fillWidth: true }
+                Label { text: qsTr("会话结束后把双语文本保存到本机"); Layout.fillWidth: true }
                 Switch {
                     objectName: "saveTranscripts"
                     checked: view.settings.saveTranscripts
                     onToggled: view.settings.saveTranscripts = checked
                 }
             }
-            Caption { text: "默认关闭。面试记录包含对方的可识别信息，默认不留痕更安全；想复盘再打开。随时可以用菜单里的「复制 / 导出」拿到当前这场的记录。" }
+            Caption { text: qsTr("默认关闭。面试记录包含对方的可识别信息，默认不留痕更安全；想复盘再打开。随时可以用菜单里的「复制 / 导出」拿到当前这场的记录。") }
 
-            SectionTitle { text: "屏幕共享" }
+            SectionTitle { text: qsTr("屏幕共享") }
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: "屏幕共享时对他人隐藏字幕窗"; Layout.fillWidth: true }
+                Label { text: qsTr("屏幕共享时对他人隐藏字幕窗"); Layout.fillWidth: true }
                 Switch {
                     objectName: "hideFromScreenSharing"
                     checked: view.settings.hideFromScreenSharing
                     onToggled: view.settings.hideFromScreenSharing = checked
                 }
             }
-            Caption { text: "打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。" }
+            Caption { text: qsTr("打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。") }
 
             Item { Layout.fillHeight: true }
         }

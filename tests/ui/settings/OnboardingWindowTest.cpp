@@ -1,4 +1,5 @@
 #include "ui/OnboardingWindow.h"
+#include "shell/InterfaceLanguage.h"
 #include "tests/ui/settings/WindowTesting.h"
 
 #include <QCoroTimer>
@@ -186,21 +187,37 @@ private slots:
         QVERIFY(isShown(item(view, "relaunchBox")));
     }
 
+    // Pictures for the documentation, when asked for: the Chinese ones without
+    // a suffix, the translated ones with their language's.
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Chinese") << QString();
+        QTest::newRow("English") << "en";
+        QTest::newRow("French") << "fr";
+    }
+
     void screenshots()
     {
+        QFETCH(QString, language);
         const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        const auto save = [&](QQuickView* view, const QString& name) {
+            return view->grabWindow().save(QDir(folder).filePath(name + suffix + ".png"));
+        };
         QQuickView* view = open();
-        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-missing.png")));
+        QVERIFY(save(view, "onboarding-missing"));
         click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
         QTRY_COMPARE(requests, 1);
         QTest::qWait(100);
-        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-relaunch.png")));
+        QVERIFY(save(view, "onboarding-relaunch"));
         granted = true;
         onboarding->recheck();
         QTest::qWait(100);
-        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-granted.png")));
+        QVERIFY(save(view, "onboarding-granted"));
     }
 };
 

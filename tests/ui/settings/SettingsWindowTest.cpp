@@ -1,4 +1,5 @@
 #include "ui/SettingsWindow.h"
+#include "shell/InterfaceLanguage.h"
 #include "tests/session/CoordinatorFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "ui/CaptionPanelController.h"
@@ -259,19 +260,30 @@ private slots:
             fixture->transcriber()->prepareStep.succeed();
     }
 
-    // Pictures of the three tabs for the documentation, when asked for.
+    // Pictures of the three tabs for the documentation, when asked for: the
+    // Chinese ones without a suffix, the translated ones with their language's.
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Chinese") << QString();
+        QTest::newRow("English") << "en";
+        QTest::newRow("French") << "fr";
+    }
+
     void screenshots()
     {
+        QFETCH(QString, language);
         const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
         QQuickView* view = openWindow();
-        const char* names[] = {"settings-display.png", "settings-language.png",
-                               "settings-privacy.png"};
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        const char* names[] = {"settings-display", "settings-language", "settings-privacy"};
         for (int tab = 0; tab < 3; ++tab) {
             showTab(view, tab);
-            QVERIFY(
-                view->grabWindow().save(QDir(folder).filePath(QString::fromLatin1(names[tab]))));
+            QVERIFY(view->grabWindow().save(
+                QDir(folder).filePath(QString::fromLatin1(names[tab]) + suffix + ".png")));
         }
     }
 };

@@ -1,0 +1,827 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>ApertiumMode</name>
+    <message>
+        <source>找不到 Apertium 语言对 %1。</source>
+        <translation>Apertium language pair %1 not found.</translation>
+    </message>
+    <message>
+        <source>读不出 Apertium 语言对 %1 的处理流程：%2</source>
+        <translation>Cannot read the pipeline of Apertium language pair %1: %2</translation>
+    </message>
+    <message>
+        <source>Apertium 处理流程的引号不成对：%1</source>
+        <translation>Unbalanced quotes in the Apertium pipeline: %1</translation>
+    </message>
+    <message>
+        <source>Apertium 处理流程里有空的一段：%1</source>
+        <translation>Empty step in the Apertium pipeline: %1</translation>
+    </message>
+    <message>
+        <source>Apertium 处理流程里有不认识的程序：%1</source>
+        <translation>Unknown program in the Apertium pipeline: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ApertiumPipeline</name>
+    <message>
+        <source>无法启动 Apertium 程序 %1：%2</source>
+        <translation>Cannot start the Apertium program %1: %2</translation>
+    </message>
+    <message>
+        <source>Apertium 已停止。</source>
+        <translation>Apertium has stopped.</translation>
+    </message>
+    <message>
+        <source>Apertium 没有回应。</source>
+        <translation>Apertium is not responding.</translation>
+    </message>
+    <message>
+        <source>翻译已取消。</source>
+        <translation>Translation cancelled.</translation>
+    </message>
+    <message>
+        <source>Apertium 意外退出了。</source>
+        <translation>Apertium quit unexpectedly.</translation>
+    </message>
+    <message>
+        <source>Apertium 不再接收输入：%1</source>
+        <translation>Apertium no longer accepts input: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AppCoordinator</name>
+    <message>
+        <source>准备识别模型…</source>
+        <translation>Preparing the recognition model…</translation>
+    </message>
+    <message>
+        <source>准备翻译语言包…</source>
+        <translation>Preparing the language pack…</translation>
+    </message>
+    <message>
+        <source>连不上系统声音服务（PulseAudio / PipeWire）</source>
+        <translation>Cannot reach the sound server (PulseAudio / PipeWire)</translation>
+    </message>
+    <message>
+        <source>只显示原文：</source>
+        <translation>Showing the source only: </translation>
+    </message>
+    <message>
+        <source>识别中断：</source>
+        <translation>Recognition interrupted: </translation>
+    </message>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>No audio output device to record from was found.</translation>
+    </message>
+    <message>
+        <source>音频采集中断：</source>
+        <translation>Audio capture interrupted: </translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveExtractor</name>
+    <message>
+        <source>无法创建文件夹</source>
+        <translation>cannot create the folder</translation>
+    </message>
+</context>
+<context>
+    <name>AudioCaptureError</name>
+    <message>
+        <source>系统音频采集多次重启失败：</source>
+        <translation>System audio capture failed after several restarts: </translation>
+    </message>
+    <message>
+        <source>连不上系统声音服务（PulseAudio / PipeWire），无法采集系统声音。</source>
+        <translation>Cannot reach the sound server (PulseAudio / PipeWire), so the system audio cannot be recorded.</translation>
+    </message>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>No audio output device to record from was found.</translation>
+    </message>
+    <message>
+        <source>系统音频格式无法转换成识别器需要的格式。</source>
+        <translation>The system audio format cannot be converted to the one the recognizer needs.</translation>
+    </message>
+</context>
+<context>
+    <name>CaptionHeader</name>
+    <message>
+        <source>正在听</source>
+        <translation>Listening</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>鼠标穿透</source>
+        <translation>Click-through</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>回到字幕</source>
+        <translation>Back to captions</translation>
+    </message>
+    <message>
+        <source>问题备忘录</source>
+        <translation>Question memo</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>退出Tolkara</source>
+        <translation>Quit Tolkara</translation>
+    </message>
+</context>
+<context>
+    <name>CaptionLineView</name>
+    <message>
+        <source>（本句翻译失败）</source>
+        <translation>(translation of this sentence failed)</translation>
+    </message>
+</context>
+<context>
+    <name>ChineseScriptConverter</name>
+    <message>
+        <source>无法加载 OpenCC 转换 %1：%2</source>
+        <translation>Cannot load the OpenCC conversion %1: %2</translation>
+    </message>
+    <message>
+        <source>OpenCC 转换失败：%1</source>
+        <translation>OpenCC conversion failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayMode</name>
+    <message>
+        <source>仅原文</source>
+        <translation>Source only</translation>
+    </message>
+    <message>
+        <source>仅译文</source>
+        <translation>Translation only</translation>
+    </message>
+    <message>
+        <source>双语对照</source>
+        <translation>Bilingual</translation>
+    </message>
+</context>
+<context>
+    <name>FileDownload</name>
+    <message>
+        <source>服务器续传的位置不对</source>
+        <translation>the server resumed at the wrong position</translation>
+    </message>
+    <message>
+        <source>重定向次数过多</source>
+        <translation>too many redirects</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyCenter</name>
+    <message>
+        <source>开始/暂停</source>
+        <translation>Start/pause listening</translation>
+    </message>
+    <message>
+        <source>显示/隐藏字幕窗</source>
+        <translation>Show/hide the caption panel</translation>
+    </message>
+</context>
+<context>
+    <name>MarianModel</name>
+    <message>
+        <source>语言包的词表和模型不匹配：%1</source>
+        <translation>The language pack&apos;s vocabulary does not match its model: %1</translation>
+    </message>
+    <message>
+        <source>语言包缺少文件：%1</source>
+        <translation>The language pack is missing files: %1</translation>
+    </message>
+    <message>
+        <source>语言包的解码器没有 logits 输出。</source>
+        <translation>The language pack&apos;s decoder has no logits output.</translation>
+    </message>
+    <message>
+        <source>词表有 %1 个词，解码器输出 %2 个</source>
+        <translation>the vocabulary has %1 words, the decoder outputs %2</translation>
+    </message>
+    <message>
+        <source>语言包的编码器没有输出。</source>
+        <translation>The language pack&apos;s encoder has no output.</translation>
+    </message>
+    <message>
+        <source>解码起始编号 %1 不在词表里</source>
+        <translation>the decoder start id %1 is not in the vocabulary</translation>
+    </message>
+    <message>
+        <source>语言包的模型需要不认识的输入 %1。</source>
+        <translation>The language pack&apos;s model needs an unknown input %1.</translation>
+    </message>
+    <message>
+        <source>解码器输出的形状不对</source>
+        <translation>the decoder output has the wrong shape</translation>
+    </message>
+</context>
+<context>
+    <name>MarianTokenizer</name>
+    <message>
+        <source>语言包的词表不可用：%1</source>
+        <translation>The language pack&apos;s vocabulary is unusable: %1</translation>
+    </message>
+    <message>
+        <source>vocab.json 不是 JSON 对象</source>
+        <translation>vocab.json is not a JSON object</translation>
+    </message>
+    <message>
+        <source>「%1」的编号 %2 不在 0 到 %3 之间</source>
+        <translation>the id %2 of &quot;%1&quot; is not between 0 and %3</translation>
+    </message>
+    <message>
+        <source>编号 %1 重复</source>
+        <translation>id %1 appears twice</translation>
+    </message>
+    <message>
+        <source>缺少 &lt;/s&gt;、&lt;unk&gt; 或 &lt;pad&gt;</source>
+        <translation>&lt;/s&gt;, &lt;unk&gt; or &lt;pad&gt; is missing</translation>
+    </message>
+</context>
+<context>
+    <name>ModelStore</name>
+    <message>
+        <source>无法创建文件夹</source>
+        <translation>cannot create the folder</translation>
+    </message>
+</context>
+<context>
+    <name>ModelStoreError</name>
+    <message>
+        <source>模型清单无法读取：</source>
+        <translation>Cannot read the model catalogue: </translation>
+    </message>
+    <message>
+        <source>模型清单里没有「%1」这个模型包。</source>
+        <translation>The model catalogue has no pack &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>拒绝从不安全的地址下载：</source>
+        <translation>Refusing to download from an insecure address: </translation>
+    </message>
+    <message>
+        <source>下载中断：</source>
+        <translation>Download interrupted: </translation>
+    </message>
+    <message>
+        <source>下载服务器返回 HTTP %1。</source>
+        <translation>The download server returned HTTP %1.</translation>
+    </message>
+    <message>
+        <source>下载的文件「%1」比模型清单写的大，已停止。</source>
+        <translation>The downloaded file &quot;%1&quot; is larger than the catalogue says; stopped.</translation>
+    </message>
+    <message>
+        <source>下载的文件「%1」校验不通过（SHA-256 不符）。</source>
+        <translation>The downloaded file &quot;%1&quot; failed verification (SHA-256 mismatch).</translation>
+    </message>
+    <message>
+        <source>模型压缩包里有不安全的条目「%1」，已拒绝。</source>
+        <translation>The model archive has an unsafe entry &quot;%1&quot;; rejected.</translation>
+    </message>
+    <message>
+        <source>模型压缩包解开后远大于模型清单写的大小，已拒绝。</source>
+        <translation>The model archive unpacks to far more than the catalogue says; rejected.</translation>
+    </message>
+    <message>
+        <source>模型压缩包已损坏：</source>
+        <translation>The model archive is damaged: </translation>
+    </message>
+    <message>
+        <source>无法写入模型文件夹 %1：%2</source>
+        <translation>Cannot write to the model folder %1: %2</translation>
+    </message>
+    <message>
+        <source>模型包「%1」正在使用，不能替换或删除。</source>
+        <translation>The model pack &quot;%1&quot; is in use and cannot be replaced or removed.</translation>
+    </message>
+    <message>
+        <source>模型包「%1」正在下载中。</source>
+        <translation>The model pack &quot;%1&quot; is already downloading.</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingView</name>
+    <message>
+        <source>抓取电脑正在播放的声音，在悬浮窗里显示原文和中文翻译。全程本机处理，只在首次使用时下载模型，不加入会议，对方看不到任何东西。</source>
+        <translation>Captures the sound the computer is playing and shows the original text and its translation in a floating panel. Everything is processed on this computer, models are downloaded only on first use, nothing joins the meeting and the other side sees nothing.</translation>
+    </message>
+    <message>
+        <source>系统音频</source>
+        <translation>System audio</translation>
+    </message>
+    <message>
+        <source>已连上声音服务。可以采集 Zoom / Chrome / Firefox 播放的声音。</source>
+        <translation>Connected to the sound server. Tolkara can capture what Zoom / Chrome / Firefox play.</translation>
+    </message>
+    <message>
+        <source>必需。Tolkara 通过桌面的声音服务（PulseAudio 或 PipeWire）读取扬声器正在播放的声音，不用麦克风、不截图、不录屏。</source>
+        <translation>Required. Tolkara reads what the speakers are playing through the desktop&apos;s sound server (PulseAudio or PipeWire); it uses no microphone, takes no screenshots and does not record the screen.</translation>
+    </message>
+    <message>
+        <source>打开系统设置</source>
+        <translation>Open system settings</translation>
+    </message>
+    <message>
+        <source>语音识别</source>
+        <translation>Speech recognition</translation>
+    </message>
+    <message>
+        <source>本机识别无需单独授权：识别引擎在这台电脑上运行，不走网络。</source>
+        <translation>On-device recognition needs no separate permission: the engine runs on this computer, without the network.</translation>
+    </message>
+    <message>
+        <source>没有可用的本机识别引擎，需要安装 Vosk 或 PocketSphinx 才能转写文字。</source>
+        <translation>No on-device recognition engine is available; install Vosk or PocketSphinx to transcribe speech.</translation>
+    </message>
+    <message>
+        <source>改了权限或声音服务之后需要重启本应用</source>
+        <translation>Restart Tolkara after changing permissions or the sound server</translation>
+    </message>
+    <message>
+        <source>沙盒（例如 Flatpak）的权限在应用启动时确定，刚放开的权限要重启后才生效。</source>
+        <translation>A sandbox&apos;s permissions (Flatpak&apos;s, for example) are fixed when the application starts; newly granted ones take effect only after a restart.</translation>
+    </message>
+    <message>
+        <source>立即重启应用</source>
+        <translation>Restart now</translation>
+    </message>
+    <message>
+        <source>合规提示：不同国家和地区对会议录音 / 转写的告知义务不同。本应用不录音、不保存音频，但文字转写是否需要告知对方，请你自行确认。</source>
+        <translation>Compliance note: countries and regions differ in what you must tell others before recording or transcribing a meeting. Tolkara records no audio and saves none, but please check for yourself whether you must tell the other side about the transcription.</translation>
+    </message>
+    <message>
+        <source>重新检测</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>开始使用</source>
+        <translation>Get started</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingWindow</name>
+    <message>
+        <source>开始之前</source>
+        <translation>Before you start</translation>
+    </message>
+</context>
+<context>
+    <name>OnnxRuntime</name>
+    <message>
+        <source>找不到 ONNX Runtime（libonnxruntime.so.1）：%1</source>
+        <translation>ONNX Runtime (libonnxruntime.so.1) not found: %1</translation>
+    </message>
+    <message>
+        <source>这个 ONNX Runtime 版本太旧或不可用。</source>
+        <translation>This ONNX Runtime version is too old or unusable.</translation>
+    </message>
+    <message>
+        <source>ONNX Runtime 初始化失败：%1</source>
+        <translation>ONNX Runtime failed to start: %1</translation>
+    </message>
+</context>
+<context>
+    <name>OnnxSession</name>
+    <message>
+        <source>无法加载模型文件 %1：%2</source>
+        <translation>Cannot load the model file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>PocketSphinxEngine</name>
+    <message>
+        <source>PocketSphinx 无法加载模型「%1」。</source>
+        <translation>PocketSphinx cannot load the model &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>PocketSphinx 识别出错。</source>
+        <translation>PocketSphinx recognition failed.</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionMemoList</name>
+    <message>
+        <source>这一场还没检测到提问</source>
+        <translation>No questions detected in this session yet</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Aa  显示</source>
+        <translation>Aa  Display</translation>
+    </message>
+    <message>
+        <source>◍  语言</source>
+        <translation>◍  Languages</translation>
+    </message>
+    <message>
+        <source>◉  隐私</source>
+        <translation>◉  Privacy</translation>
+    </message>
+    <message>
+        <source>显示模式</source>
+        <translation>Display mode</translation>
+    </message>
+    <message>
+        <source>把当前问题钉在顶部</source>
+        <translation>Pin the current question at the top</translation>
+    </message>
+    <message>
+        <source>答到一半忘了问题的后半截时，抬头就能看到</source>
+        <translation>Lost the end of the question halfway through your answer? Just look up</translation>
+    </message>
+    <message>
+        <source>鼠标穿透（点不到字幕窗）</source>
+        <translation>Click-through (the caption panel can&apos;t be clicked)</translation>
+    </message>
+    <message>
+        <source>快捷键：</source>
+        <translation>Hot keys: </translation>
+    </message>
+    <message>
+        <source> 开始/暂停，</source>
+        <translation> start/pause, </translation>
+    </message>
+    <message>
+        <source> 显示/隐藏字幕窗</source>
+        <translation> show/hide the caption panel</translation>
+    </message>
+    <message>
+        <source>面试官说的语言</source>
+        <translation>Interviewer language</translation>
+    </message>
+    <message>
+        <source>翻译成</source>
+        <translation>Translate into</translation>
+    </message>
+    <message>
+        <source>会话进行中不能换语言，先停止会话。</source>
+        <translation>Languages can&apos;t change during a session; stop the session first.</translation>
+    </message>
+    <message>
+        <source>语言包</source>
+        <translation>Language packs</translation>
+    </message>
+    <message>
+        <source>识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。</source>
+        <translation>Recognition models and language packs are downloaded automatically on first use and kept in the model folder on this computer.</translation>
+    </message>
+    <message>
+        <source>打开模型文件夹</source>
+        <translation>Open the model folder</translation>
+    </message>
+    <message>
+        <source>当前已验证</source>
+        <translation>Verified so far</translation>
+    </message>
+    <message>
+        <source>英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。</source>
+        <translation>Pairs between English, Spanish and French have been tested with the on-device engines; other pairs work but are untested.</translation>
+    </message>
+    <message>
+        <source>⇅  只为下载模型联网</source>
+        <translation>⇅  Online only to download models</translation>
+    </message>
+    <message>
+        <source>声音和文字只在本机处理、从不上传；网络只用来下载识别模型和翻译语言包，下载地址固定写在应用里。</source>
+        <translation>Sound and text are processed only on this computer and never uploaded; the network is used only to download recognition models and language packs, from addresses built into the application.</translation>
+    </message>
+    <message>
+        <source>∿  音频永不落盘</source>
+        <translation>∿  Audio never touches the disk</translation>
+    </message>
+    <message>
+        <source>音频只在内存里流过识别器，不写文件，也没有录音功能。</source>
+        <translation>Audio only flows through the recognizer in memory; nothing is written to a file, and there is no recording feature.</translation>
+    </message>
+    <message>
+        <source>会话记录</source>
+        <translation>Transcripts</translation>
+    </message>
+    <message>
+        <source>会话结束后把双语文本保存到本机</source>
+        <translation>Save the bilingual text after each session</translation>
+    </message>
+    <message>
+        <source>默认关闭。面试记录包含对方的可识别信息，默认不留痕更安全；想复盘再打开。随时可以用菜单里的「复制 / 导出」拿到当前这场的记录。</source>
+        <translation>Off by default. A transcript holds information that identifies the other side, so leaving no trace is safer; turn it on if you want to review later. &quot;Copy / Export&quot; in the menu gets you the current session&apos;s transcript at any time.</translation>
+    </message>
+    <message>
+        <source>屏幕共享</source>
+        <translation>Screen sharing</translation>
+    </message>
+    <message>
+        <source>屏幕共享时对他人隐藏字幕窗</source>
+        <translation>Hide the caption panel when sharing the screen</translation>
+    </message>
+    <message>
+        <source>打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。</source>
+        <translation>When on, the caption panel asks to be left out of screen recordings and screen sharing; whether that works on Linux depends on the desktop, and sharing a single window is the safest choice.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindow</name>
+    <message>
+        <source>字号 %1</source>
+        <translation>Font size %1</translation>
+    </message>
+    <message>
+        <source>背景不透明度 %1%</source>
+        <translation>Background opacity %1%</translation>
+    </message>
+    <message>
+        <source>原文显现节奏 %1s</source>
+        <translation>Source reveal pace %1s</translation>
+    </message>
+    <message>
+        <source>最跟手，但能看到字一跳一跳地出现</source>
+        <translation>Most immediate, but words visibly jump in</translation>
+    </message>
+    <message>
+        <source>推荐。基本连续，每批末尾有轻微停顿</source>
+        <translation>Recommended. Nearly continuous, with a slight pause after each batch</translation>
+    </message>
+    <message>
+        <source>更顺滑，字比对方说话晚半秒以上</source>
+        <translation>Smoother, but the text trails the speaker by over half a second</translation>
+    </message>
+    <message>
+        <source>最连续，也最滞后；再往上调不会更顺滑</source>
+        <translation>Most continuous and most delayed; higher is no smoother</translation>
+    </message>
+    <message>
+        <source>显示行数 %1</source>
+        <translation>Lines shown %1</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>SpeechDecoder</name>
+    <message>
+        <source>识别器无法启动。</source>
+        <translation>The recognizer cannot start.</translation>
+    </message>
+</context>
+<context>
+    <name>SupportedLanguages</name>
+    <message>
+        <source>英语（美国）</source>
+        <translation>English (US)</translation>
+    </message>
+    <message>
+        <source>英语（英国）</source>
+        <translation>English (UK)</translation>
+    </message>
+    <message>
+        <source>法语（法国）</source>
+        <translation>French (France)</translation>
+    </message>
+    <message>
+        <source>法语（加拿大）</source>
+        <translation>French (Canada)</translation>
+    </message>
+    <message>
+        <source>德语</source>
+        <translation>German</translation>
+    </message>
+    <message>
+        <source>西班牙语</source>
+        <translation>Spanish</translation>
+    </message>
+    <message>
+        <source>日语</source>
+        <translation>Japanese</translation>
+    </message>
+    <message>
+        <source>中文（普通话）</source>
+        <translation>Chinese (Mandarin)</translation>
+    </message>
+    <message>
+        <source>简体中文</source>
+        <translation>Simplified Chinese</translation>
+    </message>
+    <message>
+        <source>繁体中文</source>
+        <translation>Traditional Chinese</translation>
+    </message>
+    <message>
+        <source>英语</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>法语</source>
+        <translation>French</translation>
+    </message>
+</context>
+<context>
+    <name>TolkaraApp</name>
+    <message>
+        <source>点左上角 ▶ 或按 Alt+Super+T 开始听</source>
+        <translation>Click ▶ at the top left or press Alt+Super+T to start listening</translation>
+    </message>
+</context>
+<context>
+    <name>TolkaraError</name>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriberError</name>
+    <message>
+        <source>系统的本机语音识别不支持语言「%1」。</source>
+        <translation>On-device speech recognition does not support the language &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>语音识别模型下载失败：</source>
+        <translation>Speech recognition model download failed: </translation>
+    </message>
+    <message>
+        <source>这台电脑上没有可用的本机语音识别引擎（需要 Vosk 或 PocketSphinx）。</source>
+        <translation>No on-device speech recognition engine is available on this computer (Vosk or PocketSphinx is needed).</translation>
+    </message>
+    <message>
+        <source>识别器还没准备好，请先调用 prepare()。</source>
+        <translation>The recognizer is not ready; call prepare() first.</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptRendering</name>
+    <message>
+        <source># 面试记录 </source>
+        <translation># Interview transcript </translation>
+    </message>
+    <message>
+        <source># 面试记录
+
+</source>
+        <translation># Interview transcript
+
+</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationWorker</name>
+    <message>
+        <source>翻译已取消。</source>
+        <translation>Translation cancelled.</translation>
+    </message>
+</context>
+<context>
+    <name>TranslatorError</name>
+    <message>
+        <source>系统本机翻译不支持 %1 → %2 这个语言对。</source>
+        <translation>On-device translation does not support the language pair %1 → %2.</translation>
+    </message>
+    <message>
+        <source>%1 → %2 的翻译语言包还没安装。</source>
+        <translation>The language pack for %1 → %2 is not installed yet.</translation>
+    </message>
+    <message>
+        <source>现在无法发起语言包下载，请把语言包手动放进模型文件夹。</source>
+        <translation>A language pack download cannot be started now; put the language pack into the model folder by hand.</translation>
+    </message>
+    <message>
+        <source>翻译引擎还没准备好。</source>
+        <translation>The translation engine is not ready yet.</translation>
+    </message>
+    <message>
+        <source>联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。</source>
+        <translation>Go online and start the session again to download the language pack automatically, or put the language pack into the model folder and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>TrayMenu</name>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>正在听</source>
+        <translation>Listening</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>出错：</source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>开始听 (Alt+Super+T)</source>
+        <translation>Start listening (Alt+Super+T)</translation>
+    </message>
+    <message>
+        <source>正在准备…</source>
+        <translation>Preparing…</translation>
+    </message>
+    <message>
+        <source>暂停 (Alt+Super+T)</source>
+        <translation>Pause (Alt+Super+T)</translation>
+    </message>
+    <message>
+        <source>继续 (Alt+Super+T)</source>
+        <translation>Resume (Alt+Super+T)</translation>
+    </message>
+    <message>
+        <source>停止并结束会话</source>
+        <translation>Stop and end the session</translation>
+    </message>
+    <message>
+        <source>隐藏字幕窗</source>
+        <translation>Hide the caption panel</translation>
+    </message>
+    <message>
+        <source>显示字幕窗</source>
+        <translation>Show the caption panel</translation>
+    </message>
+    <message>
+        <source>面试官语言</source>
+        <translation>Interviewer language</translation>
+    </message>
+    <message>
+        <source>翻译成</source>
+        <translation>Translate into</translation>
+    </message>
+    <message>
+        <source>鼠标穿透字幕窗</source>
+        <translation>Click through the caption panel</translation>
+    </message>
+    <message>
+        <source>屏幕共享时对他人隐藏</source>
+        <translation>Hide from others when sharing the screen</translation>
+    </message>
+    <message>
+        <source>复制本场记录</source>
+        <translation>Copy this session&apos;s transcript</translation>
+    </message>
+    <message>
+        <source>导出 Markdown…</source>
+        <translation>Export Markdown…</translation>
+    </message>
+    <message>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>权限与首次设置…</source>
+        <translation>Permissions and first-run setup…</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>显示模式</source>
+        <translation>Display mode</translation>
+    </message>
+</context>
+<context>
+    <name>VoskEngine</name>
+    <message>
+        <source>「%1」不是 Vosk 模型（缺少 %2）。</source>
+        <translation>&quot;%1&quot; is not a Vosk model (%2 is missing).</translation>
+    </message>
+    <message>
+        <source>Vosk 无法读取模型「%1」。</source>
+        <translation>Vosk cannot read the model &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Vosk 无法用模型「%1」创建识别器。</source>
+        <translation>Vosk cannot create a recognizer with the model &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Vosk 识别出错。</source>
+        <translation>Vosk recognition failed.</translation>
+    </message>
+</context>
+</TS>
