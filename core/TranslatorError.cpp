@@ -36,7 +36,7 @@ QString TranslatorError::description() const
                 .arg(m_source, m_target);
         if (m_cause.isEmpty())
             return text;
-        return text + QCoreApplication::translate("TranslatorError", "原因：%1").arg(m_cause);
+        return QCoreApplication::translate("TranslatorError", "%1原因：%2").arg(text, m_cause);
     }
     case Case::CannotRequestDownload:
         return QCoreApplication::translate(

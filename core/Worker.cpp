@@ -2,12 +2,14 @@
 
 #include "core/TolkaraError.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 Worker::Worker(const QString& name, std::exception_ptr stoppedError)
-    : m_stoppedError(stoppedError ? std::move(stoppedError)
-                                  : std::make_exception_ptr(
-                                        PlatformError(QStringLiteral("后台任务已停止。")))),
+    : m_stoppedError(stoppedError
+                         ? std::move(stoppedError)
+                         : std::make_exception_ptr(PlatformError(
+                               QCoreApplication::translate("Worker", "后台任务已停止。")))),
       m_context(new QObject), m_dueTimer(new QTimer(m_context))
 {
     m_dueTimer->setSingleShot(true);

@@ -81,6 +81,10 @@
         <source>音频采集中断：</source>
         <translation>Audio capture interrupted: </translation>
     </message>
+    <message>
+        <source>正在等待声音服务…</source>
+        <translation>Waiting for the sound server…</translation>
+    </message>
 </context>
 <context>
     <name>ArchiveExtractor</name>
@@ -321,6 +325,22 @@
         <source>模型包「%1」正在下载中。</source>
         <translation>The model pack &quot;%1&quot; is already downloading.</translation>
     </message>
+    <message>
+        <source>下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。</source>
+        <translation>The downloaded file “%1” is incomplete: %2 bytes received, %3 expected.</translation>
+    </message>
+    <message>
+        <source>服务器上的文件「%1」有 %3 字节，模型清单写的是 %2 字节。</source>
+        <translation>The file “%1” on the server has %3 bytes; the model catalogue says %2.</translation>
+    </message>
+    <message>
+        <source>无法确认文件「%1」已下载完整：服务器没有告知大小，模型清单也没有校验值。</source>
+        <translation>Cannot confirm that “%1” was downloaded completely: the server gave no size and the model catalogue has no checksum.</translation>
+    </message>
+    <message>
+        <source>模型压缩包里的条目超过 %1 个，已拒绝。</source>
+        <translation>The model archive has more than %1 entries and was refused.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingView</name>
@@ -426,6 +446,17 @@
     <message>
         <source>这一场还没检测到提问</source>
         <translation>No questions detected in this session yet</translation>
+    </message>
+</context>
+<context>
+    <name>SessionArchive</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>not enough disk space</translation>
+    </message>
+    <message>
+        <source>找不到保存会话记录的文件夹</source>
+        <translation>the folder for saved transcripts cannot be found</translation>
     </message>
 </context>
 <context>
@@ -689,7 +720,14 @@
     </message>
 </context>
 <context>
-    <name>TranslationWorker</name>
+    <name>TranscriptSaver</name>
+    <message>
+        <source>会话记录没能保存：%1</source>
+        <translation>The transcript could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationSession</name>
     <message>
         <source>翻译已取消。</source>
         <translation>Translation cancelled.</translation>
@@ -716,6 +754,10 @@
     <message>
         <source>联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。</source>
         <translation>Go online and start the session again to download the language pack automatically, or put the language pack into the model folder and try again.</translation>
+    </message>
+    <message>
+        <source>%1原因：%2</source>
+        <translation>%1 Reason: %2</translation>
     </message>
 </context>
 <context>
@@ -822,6 +864,13 @@
     <message>
         <source>Vosk 识别出错。</source>
         <translation>Vosk recognition failed.</translation>
+    </message>
+</context>
+<context>
+    <name>Worker</name>
+    <message>
+        <source>后台任务已停止。</source>
+        <translation>The background task has stopped.</translation>
     </message>
 </context>
 </TS>

@@ -81,6 +81,10 @@
         <source>音频采集中断：</source>
         <translation>Capture audio interrompue&#xa0;: </translation>
     </message>
+    <message>
+        <source>正在等待声音服务…</source>
+        <translation>En attente du serveur de son…</translation>
+    </message>
 </context>
 <context>
     <name>ArchiveExtractor</name>
@@ -321,6 +325,22 @@
         <source>模型包「%1」正在下载中。</source>
         <translation>Le pack de modèle «&#xa0;%1&#xa0;» est déjà en cours de téléchargement.</translation>
     </message>
+    <message>
+        <source>下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。</source>
+        <translation>Le fichier téléchargé « %1 » est incomplet : %2 octets reçus sur %3.</translation>
+    </message>
+    <message>
+        <source>服务器上的文件「%1」有 %3 字节，模型清单写的是 %2 字节。</source>
+        <translation>Le fichier « %1 » sur le serveur fait %3 octets ; le catalogue des modèles indique %2.</translation>
+    </message>
+    <message>
+        <source>无法确认文件「%1」已下载完整：服务器没有告知大小，模型清单也没有校验值。</source>
+        <translation>Impossible de vérifier que « %1 » a été téléchargé en entier : le serveur n’a pas donné de taille et le catalogue des modèles n’a pas de somme de contrôle.</translation>
+    </message>
+    <message>
+        <source>模型压缩包里的条目超过 %1 个，已拒绝。</source>
+        <translation>L’archive du modèle contient plus de %1 entrées ; elle a été refusée.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingView</name>
@@ -426,6 +446,17 @@
     <message>
         <source>这一场还没检测到提问</source>
         <translation>Aucune question détectée pour l&apos;instant dans cette session</translation>
+    </message>
+</context>
+<context>
+    <name>SessionArchive</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>espace disque insuffisant</translation>
+    </message>
+    <message>
+        <source>找不到保存会话记录的文件夹</source>
+        <translation>le dossier des transcriptions est introuvable</translation>
     </message>
 </context>
 <context>
@@ -689,7 +720,14 @@
     </message>
 </context>
 <context>
-    <name>TranslationWorker</name>
+    <name>TranscriptSaver</name>
+    <message>
+        <source>会话记录没能保存：%1</source>
+        <translation>La transcription n’a pas pu être enregistrée : %1</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationSession</name>
     <message>
         <source>翻译已取消。</source>
         <translation>Traduction annulée.</translation>
@@ -716,6 +754,10 @@
     <message>
         <source>联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。</source>
         <translation>Connectez-vous au réseau et relancez la session pour télécharger automatiquement le pack de langue, ou placez le pack de langue dans le dossier des modèles et réessayez.</translation>
+    </message>
+    <message>
+        <source>%1原因：%2</source>
+        <translation>%1 Raison : %2</translation>
     </message>
 </context>
 <context>
@@ -822,6 +864,13 @@
     <message>
         <source>Vosk 识别出错。</source>
         <translation>Erreur de reconnaissance Vosk.</translation>
+    </message>
+</context>
+<context>
+    <name>Worker</name>
+    <message>
+        <source>后台任务已停止。</source>
+        <translation>La tâche en arrière-plan s’est arrêtée.</translation>
     </message>
 </context>
 </TS>
