@@ -15,8 +15,8 @@ public:
     virtual void show() = 0;
 };
 
-// Stands in for the capture permission: can the sound server be reached, with
-// a default output that has a monitor.
+// The one access a session needs: can the sound server be reached, with a
+// default output that has a monitor.
 class AudioAccessCheck
 {
 public:

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-// Checks the sound server the way the capture will use it. Stands in for the
-// capture permission: without a reachable server nothing can be recorded.
+// Checks the sound server the way the capture will use it: without a
+// reachable server nothing can be recorded.
 namespace SoundServerProbe {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{2000};

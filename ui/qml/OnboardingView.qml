@@ -45,7 +45,7 @@ Pane {
             color: palette.mid
         }
 
-        PermissionRow {
+        CheckRow {
             objectName: "audioRow"
             Layout.fillWidth: true
             title: qsTr("系统音频")
@@ -57,7 +57,7 @@ Pane {
             onActionTriggered: view.onboarding.openAudioSettings()
         }
 
-        PermissionRow {
+        CheckRow {
             objectName: "speechRow"
             Layout.fillWidth: true
             title: qsTr("语音识别")
