@@ -69,22 +69,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "redirect-http":
             port = self.server.server_address[1]
             return self.reply(302, headers=[("Location", f"http://127.0.0.1:{port}/files/{name}")])
-        if mode == "cut-once" and self.first_time(self.path):
+        if mode in ("cut-once", "cut-unsized-once", "short-length-once") and self.first_time(self.path):
+            # Half the file, then the connection goes: with its true length,
+            # with none, or with a length that claims the half is all.
             data = self.read(name)
             self.send_response(200)
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data[: len(data) // 2])
-            self.wfile.flush()
-            self.connection.shutdown(2)
-            self.close_connection = True
-            return
-        if mode in ("cut-unsized-once", "short-length-once") and self.first_time(self.path):
-            data = self.read(name)
-            self.send_response(200)
-            if mode == "short-length-once":
-                self.send_header("Content-Length", str(len(data) // 2))
-            self.send_header("Connection", "close")
+            if mode == "cut-once":
+                self.send_header("Content-Length", str(len(data)))
+            else:
+                if mode == "short-length-once":
+                    self.send_header("Content-Length", str(len(data) // 2))
+                self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
