@@ -1,6 +1,7 @@
 #include "engines/speech/SpeechDecoder.h"
 
 #include "core/TolkaraError.h"
+#include "text/EngineText.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -87,9 +88,13 @@ QCoro::Task<> SpeechDecoder::decode(std::shared_ptr<InputStream> input, ResultHa
 {
     std::vector<SpeechResult> results;
     std::vector<std::int16_t> scratch;
+    // Every engine's text leaves here, in one form whatever the engine's spacing.
     auto deliver = [&] {
-        for (const SpeechResult& result : results)
-            onResult(result);
+        for (const SpeechResult& result : results) {
+            const SpeechResult clean{EngineText::recognized(result.text), result.isFinal};
+            if (!clean.text.isEmpty())
+                onResult(clean);
+        }
         results.clear();
     };
     try {

@@ -14,7 +14,8 @@
 #include <memory>
 
 // Owns one engine on its own worker thread: loads it there, feeds it the
-// bounded input stream and hands every result to the result handler, on the
+// bounded input stream and hands every result, its text made plain
+// (EngineText::recognized) and blank ones left out, to the result handler, on the
 // worker thread.
 class SpeechDecoder
 {

@@ -5,6 +5,7 @@
 #include "engines/translation/ApertiumPipeline.h"
 #include "engines/translation/ChineseScriptConverter.h"
 #include "engines/translation/MarianModel.h"
+#include "text/EngineText.h"
 
 #include <algorithm>
 #include <csignal>
@@ -91,8 +92,9 @@ QCoro::Task<QString> TranslationSession::translate(QString text)
     QString result = std::move(text);
     // The engines travel with the job, so that after cancel() none outlives the worker.
     std::function<void()> work = [&result, engines = std::move(engines)] {
+        // Each step hands the next, and the caller, text in one form.
         for (const auto& engine : engines)
-            result = engine->translate(result);
+            result = EngineText::translated(engine->translate(result));
     };
     co_await m_worker.run(std::move(work));
     co_return result;

@@ -42,6 +42,26 @@ struct StallingEngine : SpeechEngine
     std::shared_ptr<Shared> shared;
 };
 
+// An engine that answers every buffer, and the end, with the results it is given.
+struct ScriptedEngine : SpeechEngine
+{
+    explicit ScriptedEngine(std::vector<SpeechResult> script) : script(std::move(script)) {}
+    QString name() const override { return QStringLiteral("scripted"); }
+    void accept(std::span<const std::int16_t>, std::vector<SpeechResult>& results) override
+    {
+        if (next < script.size())
+            results.push_back(script[next++]);
+    }
+    void endUtterance(std::vector<SpeechResult>& results) override
+    {
+        while (next < script.size())
+            results.push_back(script[next++]);
+    }
+
+    std::vector<SpeechResult> script;
+    std::size_t next = 0;
+};
+
 PcmBuffer numbered(int n)
 {
     PcmBuffer buffer({16000.0, 1, SampleType::Int16, true}, 160);
@@ -127,6 +147,27 @@ private slots:
         syncWait(std::move(cancelled));
         QCOMPARE(shared->firstSamples.size(), std::size_t(1));
         QCOMPARE(results.size(), std::size_t(1));
+    }
+
+    void handsOverPlainText()
+    {
+        // What Vosk's Chinese model and a careless engine write.
+        const std::vector<SpeechResult> script{{QStringLiteral("你好 世界"), false},
+                                               {QStringLiteral(" \n "), false},
+                                               {QStringLiteral("  用  Python 写 "), true}};
+        SpeechDecoder decoder(
+            [script](const QStringList&) { return std::make_unique<ScriptedEngine>(script); });
+        syncWait(decoder.loadModel());
+        const auto input = syncWait(decoder.makeInputStream());
+        std::vector<SpeechResult> results;
+        syncWait(decoder.start(
+            input, [&](const SpeechResult& r) { results.push_back(r); }, [](const QString&) {}));
+        input->push(numbered(1));
+        input->push(numbered(2));
+        syncWait(decoder.drainAndFinish());
+        const std::vector<SpeechResult> expected{{QStringLiteral("你好世界"), false},
+                                                 {QStringLiteral("用 Python 写"), true}};
+        QCOMPARE(results, expected);
     }
 
     void engineThatCannotLoadFailsPrepare()

@@ -1,7 +1,7 @@
 #include "tests/engines/assets/ArchiveFixture.h"
 #include "tests/engines/assets/LocalModelServer.h"
-#include "tests/support/SyncWait.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
@@ -93,8 +93,9 @@ private slots:
                    "{\"result\" : [{\"conf\" : 1.0, \"end\" : 1.02, \"start\" : 0.6, \"word\" : "
                    "\"hello\"}], \"text\" : \"hello\"}")
             << true << "hello";
-        QTest::newRow("chinese kept as is") << QByteArray("{\n  \"text\" : \"你好 世界\"\n}")
-                                            << true << QStringLiteral("你好 世界");
+        // Vosk spaces Chinese words; the decoder takes the spaces out (SpeechDecoderTest).
+        QTest::newRow("chinese as Vosk spaces it") << QByteArray("{\n  \"text\" : \"你好 世界\"\n}")
+                                                   << true << QStringLiteral("你好 世界");
         QTest::newRow("partial asked as final")
             << QByteArray("{\"partial\" : \"x\"}") << true << QString();
         QTest::newRow("not JSON") << QByteArray("not json") << false << QString();
