@@ -95,5 +95,8 @@ QString MarianTokenizer::decode(const std::vector<int64_t>& ids) const
     }
     std::string text;
     m_target->Decode(pieces, &text);
-    return QString::fromStdString(text);
+    // A piece of the vocabulary that the target model lacks (a source piece of a
+    // pack with two models) comes back as written, word mark and all; read the
+    // mark as a space, as Marian's own tokenizer does.
+    return QString::fromStdString(text).replace(QChar(0x2581), QLatin1Char(' ')).trimmed();
 }

@@ -25,7 +25,8 @@ public:
     // prefix: a vocabulary token put first when the vocabulary has it, such
     // as the target-language token of a multilingual pack («>>cmn_Hans<<»).
     std::vector<int64_t> encode(const QString& text, const QString& prefix = {}) const;
-    // Stops at the first "</s>"; leaves out the special tokens.
+    // Stops at the first "</s>"; leaves out the special tokens. Pieces the
+    // target model does not know are spelt out, their «▁» read as a space.
     QString decode(const std::vector<int64_t>& ids) const;
 
     qsizetype vocabularySize() const { return m_pieces.size(); }

@@ -3,6 +3,7 @@
 #include "core/TolkaraError.h"
 #include "engines/translation/MarianModel.h"
 #include "engines/translation/MarianPack.h"
+#include "engines/translation/MarianTokenizer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -24,6 +25,8 @@ private slots:
         QVERIFY(m_work.isValid());
         MarianTestPack::make(m_work.filePath(QStringLiteral("plain")));
         MarianTestPack::make(m_work.filePath(QStringLiteral("past")), true);
+        MarianTestPack::makeMultiTarget(m_work.filePath(QStringLiteral("multi")));
+        MarianTestPack::makeMultiTarget(m_work.filePath(QStringLiteral("multi-past")), true);
     }
 
     void decodesGreedily_data()
@@ -32,19 +35,64 @@ private slots:
         QTest::addColumn<bool>("past");
         QTest::newRow("whole sequence every step") << QStringLiteral("plain") << false;
         QTest::newRow("past key-values") << QStringLiteral("past") << true;
+        QTest::newRow("two vocabularies and a target token") << QStringLiteral("multi") << false;
+        QTest::newRow("two vocabularies, a target token and past key-values")
+            << QStringLiteral("multi-past") << true;
     }
 
     void decodesGreedily()
     {
         QFETCH(QString, pack);
         QFETCH(bool, past);
-        MarianModel model(m_work.filePath(pack), QStringLiteral(">>cmn_Hans<<"));
+        // Put first where the pack has the token, left out where it does not.
+        MarianModel model(m_work.filePath(pack), MarianTestPack::targetToken);
         QCOMPARE(model.usesPastKeyValues(), past);
         QCOMPARE(model.translate(MarianTestPack::sentence), MarianTestPack::sentence);
         QCOMPARE(model.translate(QStringLiteral("hello world")), QStringLiteral("hello world"));
         QCOMPARE(model.translate(QStringLiteral("  ")), QString());
         // The first sentence's state must not leak into the next.
         QCOMPARE(model.translate(MarianTestPack::sentence), MarianTestPack::sentence);
+    }
+
+    void multiTargetPackNeedsItsToken()
+    {
+        MarianModel model(m_work.filePath(QStringLiteral("multi")));
+        // The decoder skips the first source position, whatever is there.
+        const QString translation = model.translate(MarianTestPack::sentence);
+        QCOMPARE_NE(translation, MarianTestPack::sentence);
+        QVERIFY2(translation.endsWith(QStringLiteral("you for coming today")),
+                 qPrintable(translation));
+    }
+
+    void decodesPiecesTheTargetModelLacks_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("target pieces") << QStringList{"谢", "谢", "你"} << QStringLiteral("谢谢你");
+        QTest::newRow("source pieces only")
+            << QStringList{"▁th", "a", "n", "k", "▁you"} << QStringLiteral("thank you");
+        QTest::newRow("target then source pieces")
+            << QStringList{"我", "▁you", "▁do"} << QStringLiteral("我 you do");
+        QTest::newRow("source then target pieces")
+            << QStringList{"▁you", "你"} << QStringLiteral("you你");
+        QTest::newRow("up to the end")
+            << QStringList{"▁you", "</s>", "▁do"} << QStringLiteral("you");
+    }
+
+    void decodesPiecesTheTargetModelLacks()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, text);
+        const QString folder = m_work.filePath(QStringLiteral("multi"));
+        QFile file(folder + QStringLiteral("/vocab.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject vocabulary = QJsonDocument::fromJson(file.readAll()).object();
+        std::vector<int64_t> ids;
+        for (const QString& piece : pieces) {
+            QVERIFY2(vocabulary.contains(piece), qPrintable(piece));
+            ids.push_back(vocabulary.value(piece).toInteger());
+        }
+        QCOMPARE(MarianTokenizer(folder).decode(ids), text);
     }
 
     void interruptedModelFails()

@@ -10,6 +10,13 @@ namespace MarianTestPack {
 // Writes the pack into folder (created); withPast adds a decoder that takes
 // past key-values, without which the copy comes out wrong.
 void make(const QString& folder, bool withPast = false);
+// Like make(), but shaped like an OPUS-MT multi-target pack: the target side
+// has its own SentencePiece model (trained on Chinese, so it knows no English
+// piece), the vocabulary is the union of both, and it has
+// targetToken, which the decoder reads and does not repeat: the copy comes
+// out whole only when the token is put first.
+void makeMultiTarget(const QString& folder, bool withPast = false);
+inline const QString targetToken = QStringLiteral(">>cmn_Hans<<");
 // A sentence the SentencePiece model covers completely.
 inline const QString sentence = QStringLiteral("thank you for coming today");
 

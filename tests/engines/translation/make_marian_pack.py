@@ -2,6 +2,7 @@
 """Writes a tiny Marian-shaped ONNX pack whose greedy decode copies the source.
 
 make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past]
+                    [--target-spm SPM_MODEL SPM_VOCAB] [--target-token TOKEN]
 
 The vocabulary is "</s>", "<unk>", the SentencePiece pieces, then "<pad>".
 The encoder turns every source id into a one-hot row; the decoder's logits at
@@ -9,10 +10,17 @@ position t are encoder row t, so greedy decoding returns the source ids up to
 and including "</s>". With --past, decoder_with_past_model.onnx reads the
 position from the past key-values, and decoder_model.onnx is right only for
 the first step, so the copy comes out whole only when the past is used.
+
+With --target-spm, target.spm is that second model and the vocabulary is the
+union of both models' pieces (source pieces first), as in OPUS-MT packs
+whose two sides have their own SentencePiece models. With --target-token,
+the token joins the vocabulary before "<pad>" and the decoder reads encoder
+row t + 1: like a multi-target model it takes the token first and does not
+repeat it, so the copy comes out whole only when the token is put first.
 """
+import argparse
 import json
 import os
-import sys
 
 import numpy as np
 import onnx
@@ -37,17 +45,32 @@ def const(name, array):
 
 
 def main():
-    spm_model, spm_vocab, out = sys.argv[1:4]
-    with_past = "--past" in sys.argv[4:]
-    vocab = ["</s>", "<unk>"] + pieces(spm_vocab) + ["<pad>"]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("spm_model")
+    parser.add_argument("spm_vocab")
+    parser.add_argument("out")
+    parser.add_argument("--past", action="store_true")
+    parser.add_argument("--target-spm", nargs=2, metavar=("SPM_MODEL", "SPM_VOCAB"))
+    parser.add_argument("--target-token")
+    args = parser.parse_args()
+    spm_model, out, with_past = args.spm_model, args.out, args.past
+    target_model = args.target_spm[0] if args.target_spm else spm_model
+    vocab = ["</s>", "<unk>"] + pieces(args.spm_vocab)
+    if args.target_spm:
+        vocab += [p for p in pieces(args.target_spm[1]) if p not in vocab]
+    if args.target_token:
+        vocab.append(args.target_token)
+    vocab.append("<pad>")
     size = len(vocab)
+    # The encoder row the decoder reads at its first position.
+    offset = 1 if args.target_token else 0
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "vocab.json"), "w", encoding="utf-8") as f:
         json.dump({piece: i for i, piece in enumerate(vocab)}, f, ensure_ascii=False)
     with open(os.path.join(out, "config.json"), "w") as f:
         json.dump({"decoder_start_token_id": size - 1, "vocab_size": size}, f)
-    for name in ("source.spm", "target.spm"):
-        with open(spm_model, "rb") as src, open(os.path.join(out, name), "wb") as dst:
+    for name, model in (("source.spm", spm_model), ("target.spm", target_model)):
+        with open(model, "rb") as src, open(os.path.join(out, name), "wb") as dst:
             dst.write(src.read())
 
     eye = const("eye", np.eye(size, dtype=np.float32))
@@ -66,10 +89,13 @@ def main():
         [helper.make_tensor_value_info("last_hidden_state", f32, [1, "S", size])],
         [eye, const("two", np.array([2], dtype=np.int64))]), os.path.join(out, "encoder_model.onnx"))
 
-    # Decoder without past: logits = encoder rows [0, T) (with --past: row 0 repeated).
+    # Decoder without past: logits = encoder rows [offset, T + offset) (with
+    # --past: row offset repeated).
     nodes = [
         helper.make_node("Shape", ["input_ids"], ["ids_shape"]),
         helper.make_node("Gather", ["ids_shape", "one"], ["T"], axis=0),
+        helper.make_node("Add", ["T", "offset"], ["T_end"]),
+        helper.make_node("Add", ["offset", "one"], ["first_end"]),
         helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
         helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
         helper.make_node("Mul", ["mask_sumf", "zero"], ["nothing"]),
@@ -79,14 +105,14 @@ def main():
     ]
     if with_past:
         nodes += [
-            helper.make_node("Slice", ["encoder_hidden_states", "zero_i", "one", "one"], ["first"]),
+            helper.make_node("Slice", ["encoder_hidden_states", "offset", "first_end", "one"], ["first"]),
             helper.make_node("Concat", ["one", "T", "vocab_size"], ["logits_shape"], axis=0),
             helper.make_node("Expand", ["first", "logits_shape"], ["copied"]),
         ]
     else:
-        nodes.append(helper.make_node("Slice", ["encoder_hidden_states", "zero_i", "T", "one"], ["copied"]))
+        nodes.append(helper.make_node("Slice", ["encoder_hidden_states", "offset", "T_end", "one"], ["copied"]))
     nodes.append(helper.make_node("Add", ["copied", "nothing"], ["logits"]))
-    constants = [eye, const("one", np.array([1], dtype=np.int64)), const("zero_i", np.array([0], dtype=np.int64)),
+    constants = [eye, const("one", np.array([1], dtype=np.int64)), const("offset", np.array([offset], dtype=np.int64)),
                  const("zero", np.array(0, dtype=np.float32)), const("vocab_size", np.array([size], dtype=np.int64))]
     outputs = [helper.make_tensor_value_info("logits", f32, [1, "T", size])]
     if with_past:
@@ -101,12 +127,14 @@ def main():
 
     if not with_past:
         return
-    # Decoder with past: position P = past length; logits = encoder row P.
+    # Decoder with past: position P = past length; logits = encoder row P + offset.
     save(helper.make_graph(
         [helper.make_node("Shape", ["past_key_values.0.decoder.key"], ["past_shape"]),
          helper.make_node("Gather", ["past_shape", "two"], ["P"], axis=0),
          helper.make_node("Add", ["P", "one"], ["P1"]),
-         helper.make_node("Slice", ["past_key_values.0.encoder.key", "P", "P1", "two"], ["row"]),
+         helper.make_node("Add", ["P", "offset"], ["row_start"]),
+         helper.make_node("Add", ["P1", "offset"], ["row_end"]),
+         helper.make_node("Slice", ["past_key_values.0.encoder.key", "row_start", "row_end", "two"], ["row"]),
          helper.make_node("Reshape", ["row", "logits_shape"], ["copied"]),
          helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
          helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
@@ -123,7 +151,7 @@ def main():
         [helper.make_tensor_value_info("logits", f32, [1, 1, size]),
          helper.make_tensor_value_info("present.0.decoder.key", f32, [1, 1, "P1", size])],
         [eye, const("one", np.array([1], dtype=np.int64)), const("two", np.array([2], dtype=np.int64)),
-         const("zero", np.array(0, dtype=np.float32)),
+         const("offset", np.array([offset], dtype=np.int64)), const("zero", np.array(0, dtype=np.float32)),
          const("logits_shape", np.array([1, 1, size], dtype=np.int64))]),
         os.path.join(out, "decoder_with_past_model.onnx"))
 
