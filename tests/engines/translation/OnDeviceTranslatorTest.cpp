@@ -1,7 +1,7 @@
 #include "tests/engines/assets/LocalModelServer.h"
-#include "tests/support/SyncWait.h"
 #include "tests/engines/translation/MarianTestPack.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 
 #include "core/TranslatorError.h"
 #include "engines/assets/ModelStore.h"
@@ -309,6 +309,19 @@ private slots:
         QCOMPARE(answers.size(), 2);
         QVERIFY2(answers[0].contains(QStringLiteral("chien")), qPrintable(answers[0]));
         QCOMPARE(answers[1], answers[0]);
+    }
+
+    void handsOverPlainText()
+    {
+        // Apertium leaves three blanks where it dropped "do": «Par qu'est-ce que   tu veux».
+        ModelStore store(m_work.filePath(QStringLiteral("unused")), ModelCatalogue());
+        OnDeviceTranslator translator(QStringLiteral("en-US"), QStringLiteral("fr-FR"), store);
+        syncWait(translator.prepare());
+        const QString translation =
+            syncWait(translator.translate(QStringLiteral(" Why do you want to work here? "), {}));
+        QVERIFY2(translation.contains(QStringLiteral("que tu veux")), qPrintable(translation));
+        QVERIFY2(!translation.contains(QStringLiteral("  ")), qPrintable(translation));
+        QCOMPARE(translation, translation.trimmed());
     }
 
     void invalidateDuringATranslationLeavesNoProcess()
