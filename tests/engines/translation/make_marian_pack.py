@@ -104,7 +104,12 @@ def main():
     # Decoder with past: position P = past length; logits = encoder row P.
     save(helper.make_graph(
         [helper.make_node("Shape", ["past_key_values.0.decoder.key"], ["past_shape"]),
-         helper.make_node("Gather", ["past_shape", "two"], ["P"], axis=0),
+         helper.make_node("Gather", ["past_shape", "two"], ["P_any"], axis=0),
+         # Past the source's end the last row stays, as the decoder without past does.
+         helper.make_node("Shape", ["past_key_values.0.encoder.key"], ["encoder_shape"]),
+         helper.make_node("Gather", ["encoder_shape", "two"], ["S"], axis=0),
+         helper.make_node("Sub", ["S", "one"], ["S_last"]),
+         helper.make_node("Min", ["P_any", "S_last"], ["P"]),
          helper.make_node("Add", ["P", "one"], ["P1"]),
          helper.make_node("Slice", ["past_key_values.0.encoder.key", "P", "P1", "two"], ["row"]),
          helper.make_node("Reshape", ["row", "logits_shape"], ["copied"]),
