@@ -21,7 +21,7 @@ static void run(const QString& program, const QStringList& arguments)
                                      .toStdString());
 }
 
-void make(const QString& folder, bool withPast)
+static void build(const QString& folder, const QStringList& options)
 {
     QTemporaryDir work;
     const QString corpus = work.filePath(QStringLiteral("corpus.txt"));
@@ -42,10 +42,18 @@ void make(const QString& folder, bool withPast)
                               QStringLiteral("/tests/engines/translation/make_marian_pack.py"),
                           prefix + QStringLiteral(".model"), prefix + QStringLiteral(".vocab"),
                           folder};
-    if (withPast)
-        arguments << QStringLiteral("--past");
     // Debian's interpreter: it is the one with python3-onnx and python3-numpy.
-    run(QStringLiteral("/usr/bin/python3"), arguments);
+    run(QStringLiteral("/usr/bin/python3"), arguments + options);
+}
+
+void make(const QString& folder, bool withPast)
+{
+    build(folder, withPast ? QStringList{QStringLiteral("--past")} : QStringList());
+}
+
+void makeBeamTrap(const QString& folder)
+{
+    build(folder, {QStringLiteral("--beam-trap")});
 }
 
 } // namespace MarianTestPack

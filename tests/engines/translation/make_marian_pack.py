@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a tiny Marian-shaped ONNX pack whose greedy decode copies the source.
 
-make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past]
+make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past] [--beam-trap]
 
 The vocabulary is "</s>", "<unk>", the SentencePiece pieces, then "<pad>".
 The encoder turns every source id into a one-hot row; the decoder's logits at
@@ -9,6 +9,7 @@ position t are encoder row t, so greedy decoding returns the source ids up to
 and including "</s>". With --past, decoder_with_past_model.onnx reads the
 position from the past key-values, and decoder_model.onnx is right only for
 the first step, so the copy comes out whole only when the past is used.
+With --beam-trap, decoder_model.onnx is replaced by write_beam_trap's.
 """
 import json
 import os
@@ -34,6 +35,39 @@ def save(graph, path):
 
 def const(name, array):
     return numpy_helper.from_array(np.array(array), name)
+
+
+def write_beam_trap(out, vocab):
+    """A decoder where greedy and beam search disagree, taking any number of rows.
+
+    The next token's logits depend on the last input token only: after the
+    start, "▁do" is likelier than "▁you"; after "▁do" every token is as likely,
+    after "▁you" the end of sentence is all but certain. Greedy decoding gives
+    "do", beam search "you".
+    """
+    size = len(vocab)
+    do, you = vocab.index("\u2581do"), vocab.index("\u2581you")
+    table = np.zeros((size, size), dtype=np.float32)
+    table[size - 1, do] = 2.0
+    table[size - 1, you] = 1.5
+    table[you, 0] = 10.0
+    f32 = TensorProto.FLOAT
+    i64 = TensorProto.INT64
+    save(helper.make_graph(
+        [helper.make_node("Gather", ["table", "input_ids"], ["next"]),
+         helper.make_node("ReduceSum", ["encoder_hidden_states"], ["hidden_sum"], keepdims=0),
+         helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
+         helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
+         helper.make_node("Add", ["hidden_sum", "mask_sumf"], ["sources"]),
+         helper.make_node("Mul", ["sources", "zero"], ["nothing"]),
+         helper.make_node("Add", ["next", "nothing"], ["logits"])],
+        "decoder_beam_trap",
+        [helper.make_tensor_value_info("input_ids", i64, ["B", "T"]),
+         helper.make_tensor_value_info("encoder_hidden_states", f32, ["B", "S", size]),
+         helper.make_tensor_value_info("encoder_attention_mask", i64, ["B", "S"])],
+        [helper.make_tensor_value_info("logits", f32, ["B", "T", size])],
+        [numpy_helper.from_array(table, "table"), const("zero", np.array(0, dtype=np.float32))]),
+        os.path.join(out, "decoder_model.onnx"))
 
 
 def main():
@@ -99,6 +133,8 @@ def main():
          helper.make_tensor_value_info("encoder_attention_mask", i64, [1, "S"])],
         outputs, constants), os.path.join(out, "decoder_model.onnx"))
 
+    if "--beam-trap" in sys.argv[4:]:
+        write_beam_trap(out, vocab)
     if not with_past:
         return
     # Decoder with past: position P = past length; logits = encoder row P.
