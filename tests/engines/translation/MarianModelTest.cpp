@@ -44,6 +44,7 @@ private slots:
         MarianTestPack::make(m_work.filePath(QStringLiteral("plain")));
         MarianTestPack::make(m_work.filePath(QStringLiteral("past")), true);
         MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap")));
+        MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap-past")), true);
     }
 
     void copiesTheSource_data()
@@ -77,35 +78,46 @@ private slots:
 
     void beamsFromGenerationSettings_data()
     {
+        // The trap packs' decoders take all beams in one run.
+        QTest::addColumn<QString>("pack");
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QJsonObject>("generation");
         QTest::addColumn<QString>("expected");
         const QString greedy = MarianTestPack::beamTrapGreedy;
         const QString beam = MarianTestPack::beamTrapBeam;
+        const QString trap = QStringLiteral("trap");
         const auto beams = [](int count) {
             return QJsonObject{{QStringLiteral("num_beams"), count}};
         };
-        QTest::newRow("no settings: 4 beams") << QJsonObject() << QJsonObject() << beam;
-        QTest::newRow("generation_config.json: 1 beam") << QJsonObject() << beams(1) << greedy;
-        QTest::newRow("config.json: 1 beam") << beams(1) << QJsonObject() << greedy;
-        QTest::newRow("config.json: 6 beams") << beams(6) << QJsonObject() << beam;
-        QTest::newRow("generation_config.json over config.json") << beams(1) << beams(4) << beam;
+        QTest::newRow("no settings: 4 beams") << trap << QJsonObject() << QJsonObject() << beam;
+        QTest::newRow("generation_config.json: 1 beam")
+            << trap << QJsonObject() << beams(1) << greedy;
+        QTest::newRow("config.json: 1 beam") << trap << beams(1) << QJsonObject() << greedy;
+        QTest::newRow("config.json: 6 beams") << trap << beams(6) << QJsonObject() << beam;
+        QTest::newRow("generation_config.json over config.json")
+            << trap << beams(1) << beams(4) << beam;
         const int you = int(readJson(m_work.filePath(QStringLiteral("trap/vocab.json")))
                                 .value(QStringLiteral("▁you"))
                                 .toInt(-1));
         QVERIFY(you >= 0);
         QTest::newRow("a bad word is never generated")
-            << QJsonObject()
+            << trap << QJsonObject()
             << QJsonObject{{QStringLiteral("bad_words_ids"), QJsonArray{QJsonArray{you}}}}
             << greedy;
+        QTest::newRow("past key-values, no settings: 4 beams")
+            << QStringLiteral("trap-past") << QJsonObject() << QJsonObject() << beam;
+        QTest::newRow("past key-values, 1 beam")
+            << QStringLiteral("trap-past") << QJsonObject() << beams(1) << greedy;
     }
 
     void beamsFromGenerationSettings()
     {
+        QFETCH(QString, pack);
         QFETCH(QJsonObject, config);
         QFETCH(QJsonObject, generation);
         QFETCH(QString, expected);
-        MarianModel model(packWith(QStringLiteral("trap"), config, generation));
+        MarianModel model(packWith(pack, config, generation));
+        QCOMPARE(model.usesPastKeyValues(), pack == QStringLiteral("trap-past"));
         QVERIFY(model.batchesBeams());
         QCOMPARE(model.translate(MarianTestPack::sentence), expected);
     }

@@ -51,9 +51,12 @@ void make(const QString& folder, bool withPast)
     build(folder, withPast ? QStringList{QStringLiteral("--past")} : QStringList());
 }
 
-void makeBeamTrap(const QString& folder)
+void makeBeamTrap(const QString& folder, bool withPast)
 {
-    build(folder, {QStringLiteral("--beam-trap")});
+    QStringList options{QStringLiteral("--beam-trap")};
+    if (withPast)
+        options << QStringLiteral("--past");
+    build(folder, options);
 }
 
 } // namespace MarianTestPack

@@ -10,9 +10,9 @@ namespace MarianTestPack {
 // Writes the pack into folder (created); withPast adds a decoder that takes
 // past key-values, without which the copy comes out wrong.
 void make(const QString& folder, bool withPast = false);
-// Writes a pack whose decoder takes any number of rows and makes greedy
+// Writes a pack whose decoders take any number of rows and make greedy
 // decoding give beamTrapGreedy where beam search gives beamTrapBeam.
-void makeBeamTrap(const QString& folder);
+void makeBeamTrap(const QString& folder, bool withPast = false);
 inline const QString beamTrapGreedy = QStringLiteral("do");
 inline const QString beamTrapBeam = QStringLiteral("you");
 // A sentence the SentencePiece model covers completely.

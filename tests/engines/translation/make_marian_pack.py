@@ -9,7 +9,7 @@ position t are encoder row t, so greedy decoding returns the source ids up to
 and including "</s>". With --past, decoder_with_past_model.onnx reads the
 position from the past key-values, and decoder_model.onnx is right only for
 the first step, so the copy comes out whole only when the past is used.
-With --beam-trap, decoder_model.onnx is replaced by write_beam_trap's.
+With --beam-trap, the decoders are write_beam_trap's.
 """
 import json
 import os
@@ -37,13 +37,14 @@ def const(name, array):
     return numpy_helper.from_array(np.array(array), name)
 
 
-def write_beam_trap(out, vocab):
-    """A decoder where greedy and beam search disagree, taking any number of rows.
+def write_beam_trap(out, vocab, with_past):
+    """Decoders where greedy and beam search disagree, taking any number of rows.
 
     The next token's logits depend on the last input token only: after the
-    start, "▁do" is likelier than "▁you"; after "▁do" every token is as likely,
-    after "▁you" the end of sentence is all but certain. Greedy decoding gives
-    "do", beam search "you".
+    start, "\u2581do" is likelier than "\u2581you"; after "\u2581do" every token is as
+    likely, after "\u2581you" the end of sentence is all but certain. Greedy
+    decoding gives "do", beam search "you". With past key-values the past is
+    passed on (one-hot rows of the tokens so far) but does not change the logits.
     """
     size = len(vocab)
     do, you = vocab.index("\u2581do"), vocab.index("\u2581you")
@@ -53,21 +54,42 @@ def write_beam_trap(out, vocab):
     table[you, 0] = 10.0
     f32 = TensorProto.FLOAT
     i64 = TensorProto.INT64
-    save(helper.make_graph(
-        [helper.make_node("Gather", ["table", "input_ids"], ["next"]),
-         helper.make_node("ReduceSum", ["encoder_hidden_states"], ["hidden_sum"], keepdims=0),
-         helper.make_node("ReduceSum", ["encoder_attention_mask"], ["mask_sum"], keepdims=0),
-         helper.make_node("Cast", ["mask_sum"], ["mask_sumf"], to=f32),
-         helper.make_node("Add", ["hidden_sum", "mask_sumf"], ["sources"]),
-         helper.make_node("Mul", ["sources", "zero"], ["nothing"]),
-         helper.make_node("Add", ["next", "nothing"], ["logits"])],
-        "decoder_beam_trap",
-        [helper.make_tensor_value_info("input_ids", i64, ["B", "T"]),
-         helper.make_tensor_value_info("encoder_hidden_states", f32, ["B", "S", size]),
-         helper.make_tensor_value_info("encoder_attention_mask", i64, ["B", "S"])],
-        [helper.make_tensor_value_info("logits", f32, ["B", "T", size])],
-        [numpy_helper.from_array(table, "table"), const("zero", np.array(0, dtype=np.float32))]),
-        os.path.join(out, "decoder_model.onnx"))
+    constants = [numpy_helper.from_array(table, "table"), const("eye", np.eye(size, dtype=np.float32)),
+                 const("zero", np.array(0, dtype=np.float32)), const("one", np.array([1], dtype=np.int64))]
+
+    def graph(name, past):
+        # Every input is read, so that ONNX Runtime keeps it.
+        used = ["encoder_attention_mask"] + (["past_key_values.0.decoder.key", "past_key_values.0.encoder.key"]
+                                             if past else ["encoder_hidden_states"])
+        nodes = [helper.make_node("Gather", ["table", "input_ids"], ["next"])]
+        for i, tensor in enumerate(used):
+            nodes += [helper.make_node("Cast", [tensor], [f"used{i}f"], to=f32),
+                      helper.make_node("ReduceSum", [f"used{i}f"], [f"used{i}"], keepdims=0),
+                      helper.make_node("Mul", [f"used{i}", "zero"], [f"nothing{i}"])]
+        nodes.append(helper.make_node("Sum", ["next"] + [f"nothing{i}" for i in range(len(used))], ["logits"]))
+        inputs = [helper.make_tensor_value_info("input_ids", i64, ["B", 1 if past else "T"]),
+                  helper.make_tensor_value_info("encoder_attention_mask", i64, ["B", "S"])]
+        outputs = [helper.make_tensor_value_info("logits", f32, ["B", 1 if past else "T", size])]
+        if with_past:
+            nodes += [helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
+                      helper.make_node("Unsqueeze", ["own_rows", "one"], ["own_key"])]
+            outputs.append(helper.make_tensor_value_info("present.0.decoder.key", f32, ["B", 1, "P1", size]))
+        if past:
+            nodes.append(helper.make_node("Concat", ["past_key_values.0.decoder.key", "own_key"],
+                                          ["present.0.decoder.key"], axis=2))
+            inputs += [helper.make_tensor_value_info("past_key_values.0.decoder.key", f32, ["B", 1, "P", size]),
+                       helper.make_tensor_value_info("past_key_values.0.encoder.key", f32, ["B", 1, "S", size])]
+        else:
+            inputs.append(helper.make_tensor_value_info("encoder_hidden_states", f32, ["B", "S", size]))
+            if with_past:
+                nodes += [helper.make_node("Identity", ["own_key"], ["present.0.decoder.key"]),
+                          helper.make_node("Unsqueeze", ["encoder_hidden_states", "one"], ["present.0.encoder.key"])]
+                outputs.append(helper.make_tensor_value_info("present.0.encoder.key", f32, ["B", 1, "S", size]))
+        save(helper.make_graph(nodes, name, inputs, outputs, constants), os.path.join(out, name + "_model.onnx"))
+
+    graph("decoder", False)
+    if with_past:
+        graph("decoder_with_past", True)
 
 
 def main():
@@ -134,7 +156,8 @@ def main():
         outputs, constants), os.path.join(out, "decoder_model.onnx"))
 
     if "--beam-trap" in sys.argv[4:]:
-        write_beam_trap(out, vocab)
+        write_beam_trap(out, vocab, with_past)
+        return
     if not with_past:
         return
     # Decoder with past: position P = past length; logits = encoder row P.
