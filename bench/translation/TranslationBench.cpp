@@ -1,6 +1,7 @@
 // Milliseconds per sentence: Apertium in a long-lived pipeline against one
 // apertium process per sentence, the Marian engine on the test-made pack,
-// and a whole OnDeviceTranslator round trip through its worker thread.
+// greedy and with 4 beams, and a whole OnDeviceTranslator round trip
+// through its worker thread.
 #include "tests/engines/translation/MarianTestPack.h"
 
 #include "engines/assets/ModelStore.h"
@@ -12,6 +13,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -92,11 +94,21 @@ int main(int argc, char** argv)
         const QString folder =
             work.filePath(past ? QStringLiteral("past") : QStringLiteral("plain"));
         MarianTestPack::make(folder, past);
-        MarianModel model(folder);
-        report(past ? "Marian, test-made pack, past key-values"
-                    : "Marian, test-made pack, whole sequence",
-               count,
-               millisecondsPerCall(count, [&](int) { model.translate(MarianTestPack::sentence); }));
+        for (const int beams : {1, 4}) {
+            QFile settings(folder + QStringLiteral("/generation_config.json"));
+            settings.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            settings.write(QByteArray("{\"num_beams\": ") + QByteArray::number(beams) + '}');
+            settings.close();
+            MarianModel model(folder);
+            const QString what = QStringLiteral("Marian, test-made pack, %1, %2")
+                                     .arg(past ? QStringLiteral("past key-values")
+                                               : QStringLiteral("whole sequence"),
+                                          beams == 1 ? QStringLiteral("greedy")
+                                                     : QStringLiteral("%1 beams").arg(beams));
+            report(qPrintable(what), count, millisecondsPerCall(count, [&](int) {
+                       model.translate(MarianTestPack::sentence);
+                   }));
+        }
     }
 
     // Through the translator: a worker thread and the hand-back to this thread.
