@@ -292,14 +292,20 @@ std::vector<int64_t> MarianModel::beamSearch(Encoded& encoded, size_t limit)
                 sum += std::exp(double(values[id] - top));
             const double normaliser = double(top) + std::log(sum);
             const std::vector<bool> banned = bannedAfter(live[row].tokens);
+            // Kept sorted and short: most tokens fail the first comparison.
             std::vector<Candidate> own;
-            for (size_t id = 0; id < vocabulary; ++id)
-                if (!banned[id])
-                    own.push_back({live[row].logProbability + double(values[id]) - normaliser, row,
-                                   int64_t(id)});
-            const size_t kept = std::min(own.size(), 2 * beams);
-            std::partial_sort(own.begin(), own.begin() + std::ptrdiff_t(kept), own.end(), better);
-            candidates.insert(candidates.end(), own.begin(), own.begin() + std::ptrdiff_t(kept));
+            for (size_t id = 0; id < vocabulary; ++id) {
+                if (banned[id])
+                    continue;
+                const Candidate candidate{
+                    live[row].logProbability + double(values[id]) - normaliser, row, int64_t(id)};
+                if (own.size() == 2 * beams && !better(candidate, own.back()))
+                    continue;
+                own.insert(std::upper_bound(own.begin(), own.end(), candidate, better), candidate);
+                if (own.size() > 2 * beams)
+                    own.pop_back();
+            }
+            candidates.insert(candidates.end(), own.begin(), own.end());
         }
         std::sort(candidates.begin(), candidates.end(), better);
         if (candidates.size() > 2 * beams)
