@@ -88,6 +88,7 @@ public:
             m_list.pop_back();
     }
 
+    bool empty() const { return m_list.empty(); }
     bool full() const { return m_list.size() >= m_capacity; }
     double worst() const { return m_list.back().first; }
     const std::vector<int64_t>& best() const { return m_list.front().second; }
@@ -336,7 +337,7 @@ std::vector<int64_t> MarianModel::beamSearch(Encoded& encoded, size_t limit)
         followParents(pasts, parents);
     }
     // Hypotheses cut by the limit compete with those that ended.
-    if (!done)
+    if (!done || finished.empty())
         for (const Hypothesis& hypothesis : live)
             finished.add(hypothesis.tokens, hypothesis.logProbability,
                          hypothesis.tokens.size() - 1);
