@@ -13,8 +13,8 @@ void make(const QString& folder, bool withPast = false);
 // Writes a pack whose decoders take any number of rows and make greedy
 // decoding give beamTrapGreedy where beam search gives beamTrapBeam.
 void makeBeamTrap(const QString& folder, bool withPast = false);
-inline const QString beamTrapGreedy = QStringLiteral("do");
-inline const QString beamTrapBeam = QStringLiteral("you");
+inline const QString beamTrapGreedy = QStringLiteral("do i");
+inline const QString beamTrapBeam = QStringLiteral("you i");
 // A sentence the SentencePiece model covers completely.
 inline const QString sentence = QStringLiteral("thank you for coming today");
 

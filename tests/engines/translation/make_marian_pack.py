@@ -40,39 +40,58 @@ def const(name, array):
 def write_beam_trap(out, vocab, with_past):
     """Decoders where greedy and beam search disagree, taking any number of rows.
 
-    The next token's logits depend on the last input token only: after the
-    start, "\u2581do" is likelier than "\u2581you"; after "\u2581do" every token is as
-    likely, after "\u2581you" the end of sentence is all but certain. Greedy
-    decoding gives "do", beam search "you". With past key-values the past is
-    passed on (one-hot rows of the tokens so far) but does not change the logits.
+    After the start "\u2581do" is likelier than "\u2581you"; after either "\u2581i" is
+    the likeliest, all but certain after "\u2581you". After "\u2581i" the end of
+    sentence is all but certain when "\u2581you" came before, else every token is
+    as likely. Greedy decoding gives "do i", beam search "you i". With past
+    key-values "came before" is read from the past (one-hot rows of the earlier
+    tokens), so a beam given another beam's past ends otherwise.
     """
     size = len(vocab)
-    do, you = vocab.index("\u2581do"), vocab.index("\u2581you")
+    do, you, i = (vocab.index(p) for p in ("\u2581do", "\u2581you", "\u2581i"))
     table = np.zeros((size, size), dtype=np.float32)
     table[size - 1, do] = 2.0
     table[size - 1, you] = 1.5
-    table[you, 0] = 10.0
+    table[do, i] = 3.0
+    table[you, i] = 10.0
+    end_bonus = np.zeros(size, dtype=np.float32)
+    end_bonus[0] = 10.0
     f32 = TensorProto.FLOAT
     i64 = TensorProto.INT64
     constants = [numpy_helper.from_array(table, "table"), const("eye", np.eye(size, dtype=np.float32)),
-                 const("zero", np.array(0, dtype=np.float32)), const("one", np.array([1], dtype=np.int64))]
+                 const("zero", np.array(0, dtype=np.float32)), const("one", np.array([1], dtype=np.int64)),
+                 const("two", np.array([2], dtype=np.int64)), const("end_bonus", end_bonus),
+                 const("you", np.array(you, dtype=np.int64)), const("i", np.array(i, dtype=np.int64))]
 
     def graph(name, past):
         # Every input is read, so that ONNX Runtime keeps it.
         used = ["encoder_attention_mask"] + (["past_key_values.0.decoder.key", "past_key_values.0.encoder.key"]
                                              if past else ["encoder_hidden_states"])
-        nodes = [helper.make_node("Gather", ["table", "input_ids"], ["next"])]
-        for i, tensor in enumerate(used):
-            nodes += [helper.make_node("Cast", [tensor], [f"used{i}f"], to=f32),
-                      helper.make_node("ReduceSum", [f"used{i}f"], [f"used{i}"], keepdims=0),
-                      helper.make_node("Mul", [f"used{i}", "zero"], [f"nothing{i}"])]
-        nodes.append(helper.make_node("Sum", ["next"] + [f"nothing{i}" for i in range(len(used))], ["logits"]))
+        nodes = [helper.make_node("Gather", ["table", "input_ids"], ["next"]),
+                 helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
+                 helper.make_node("Gather", ["own_rows", "i"], ["is_i_flat"], axis=2),
+                 helper.make_node("Unsqueeze", ["is_i_flat", "two"], ["is_i"])]
+        # How often "you" came before (only the last position's logits are read).
+        if past:
+            nodes += [helper.make_node("Gather", ["past_key_values.0.decoder.key", "you"], ["you_rows"], axis=3),
+                      helper.make_node("ReduceSum", ["you_rows", "two"], ["you_count"], keepdims=1)]
+        else:
+            nodes += [helper.make_node("Gather", ["own_rows", "you"], ["you_rows"], axis=2),
+                      helper.make_node("ReduceSum", ["you_rows", "one"], ["you_sum"], keepdims=1),
+                      helper.make_node("Unsqueeze", ["you_sum", "two"], ["you_count"])]
+        nodes += [helper.make_node("Mul", ["you_count", "is_i"], ["ends"]),
+                  helper.make_node("Mul", ["ends", "end_bonus"], ["bonus"])]
+        for n, tensor in enumerate(used):
+            nodes += [helper.make_node("Cast", [tensor], [f"used{n}f"], to=f32),
+                      helper.make_node("ReduceSum", [f"used{n}f"], [f"used{n}"], keepdims=0),
+                      helper.make_node("Mul", [f"used{n}", "zero"], [f"nothing{n}"])]
+        nodes.append(helper.make_node("Sum", ["next", "bonus"] + [f"nothing{n}" for n in range(len(used))],
+                                      ["logits"]))
         inputs = [helper.make_tensor_value_info("input_ids", i64, ["B", 1 if past else "T"]),
                   helper.make_tensor_value_info("encoder_attention_mask", i64, ["B", "S"])]
         outputs = [helper.make_tensor_value_info("logits", f32, ["B", 1 if past else "T", size])]
         if with_past:
-            nodes += [helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
-                      helper.make_node("Unsqueeze", ["own_rows", "one"], ["own_key"])]
+            nodes.append(helper.make_node("Unsqueeze", ["own_rows", "one"], ["own_key"]))
             outputs.append(helper.make_tensor_value_info("present.0.decoder.key", f32, ["B", 1, "P1", size]))
         if past:
             nodes.append(helper.make_node("Concat", ["past_key_values.0.decoder.key", "own_key"],
