@@ -45,6 +45,8 @@ private slots:
         MarianTestPack::make(m_work.filePath(QStringLiteral("past")), true);
         MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap")));
         MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap-past")), true);
+        MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap-past-one-row")), true,
+                                     true);
     }
 
     void copiesTheSource_data()
@@ -78,7 +80,6 @@ private slots:
 
     void beamsFromGenerationSettings_data()
     {
-        // The trap packs' decoders take all beams in one run.
         QTest::addColumn<QString>("pack");
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QJsonObject>("generation");
@@ -108,6 +109,8 @@ private slots:
             << QStringLiteral("trap-past") << QJsonObject() << QJsonObject() << beam;
         QTest::newRow("past key-values, 1 beam")
             << QStringLiteral("trap-past") << QJsonObject() << beams(1) << greedy;
+        QTest::newRow("past key-values, one row a run, 4 beams")
+            << QStringLiteral("trap-past-one-row") << QJsonObject() << QJsonObject() << beam;
     }
 
     void beamsFromGenerationSettings()
@@ -117,8 +120,8 @@ private slots:
         QFETCH(QJsonObject, generation);
         QFETCH(QString, expected);
         MarianModel model(packWith(pack, config, generation));
-        QCOMPARE(model.usesPastKeyValues(), pack == QStringLiteral("trap-past"));
-        QVERIFY(model.batchesBeams());
+        QCOMPARE(model.usesPastKeyValues(), pack.contains(QStringLiteral("past")));
+        QCOMPARE(model.batchesBeams(), !pack.contains(QStringLiteral("one-row")));
         QCOMPARE(model.translate(MarianTestPack::sentence), expected);
     }
 

@@ -51,11 +51,13 @@ void make(const QString& folder, bool withPast)
     build(folder, withPast ? QStringList{QStringLiteral("--past")} : QStringList());
 }
 
-void makeBeamTrap(const QString& folder, bool withPast)
+void makeBeamTrap(const QString& folder, bool withPast, bool oneRow)
 {
     QStringList options{QStringLiteral("--beam-trap")};
     if (withPast)
         options << QStringLiteral("--past");
+    if (oneRow)
+        options << QStringLiteral("--one-row");
     build(folder, options);
 }
 

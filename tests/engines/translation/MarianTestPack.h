@@ -10,9 +10,10 @@ namespace MarianTestPack {
 // Writes the pack into folder (created); withPast adds a decoder that takes
 // past key-values, without which the copy comes out wrong.
 void make(const QString& folder, bool withPast = false);
-// Writes a pack whose decoders take any number of rows and make greedy
-// decoding give beamTrapGreedy where beam search gives beamTrapBeam.
-void makeBeamTrap(const QString& folder, bool withPast = false);
+// Writes a pack whose decoders make greedy decoding give beamTrapGreedy where
+// beam search gives beamTrapBeam; they take any number of rows a run unless
+// oneRow.
+void makeBeamTrap(const QString& folder, bool withPast = false, bool oneRow = false);
 inline const QString beamTrapGreedy = QStringLiteral("do i");
 inline const QString beamTrapBeam = QStringLiteral("you i");
 // A sentence the SentencePiece model covers completely.

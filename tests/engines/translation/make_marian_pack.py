@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a tiny Marian-shaped ONNX pack whose greedy decode copies the source.
 
-make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past] [--beam-trap]
+make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past] [--beam-trap [--one-row]]
 
 The vocabulary is "</s>", "<unk>", the SentencePiece pieces, then "<pad>".
 The encoder turns every source id into a one-hot row; the decoder's logits at
@@ -9,7 +9,8 @@ position t are encoder row t, so greedy decoding returns the source ids up to
 and including "</s>". With --past, decoder_with_past_model.onnx reads the
 position from the past key-values, and decoder_model.onnx is right only for
 the first step, so the copy comes out whole only when the past is used.
-With --beam-trap, the decoders are write_beam_trap's.
+With --beam-trap, the decoders are write_beam_trap's (declared for one row
+at a time with --one-row).
 """
 import json
 import os
@@ -37,8 +38,8 @@ def const(name, array):
     return numpy_helper.from_array(np.array(array), name)
 
 
-def write_beam_trap(out, vocab, with_past):
-    """Decoders where greedy and beam search disagree, taking any number of rows.
+def write_beam_trap(out, vocab, with_past, rows):
+    """Decoders where greedy and beam search disagree, taking `rows` rows a run.
 
     After the start "\u2581do" is likelier than "\u2581you"; after either "\u2581i" is
     the likeliest, all but certain after "\u2581you". After "\u2581i" the end of
@@ -87,23 +88,23 @@ def write_beam_trap(out, vocab, with_past):
                       helper.make_node("Mul", [f"used{n}", "zero"], [f"nothing{n}"])]
         nodes.append(helper.make_node("Sum", ["next", "bonus"] + [f"nothing{n}" for n in range(len(used))],
                                       ["logits"]))
-        inputs = [helper.make_tensor_value_info("input_ids", i64, ["B", 1 if past else "T"]),
-                  helper.make_tensor_value_info("encoder_attention_mask", i64, ["B", "S"])]
-        outputs = [helper.make_tensor_value_info("logits", f32, ["B", 1 if past else "T", size])]
+        inputs = [helper.make_tensor_value_info("input_ids", i64, [rows, 1 if past else "T"]),
+                  helper.make_tensor_value_info("encoder_attention_mask", i64, [rows, "S"])]
+        outputs = [helper.make_tensor_value_info("logits", f32, [rows, 1 if past else "T", size])]
         if with_past:
             nodes.append(helper.make_node("Unsqueeze", ["own_rows", "one"], ["own_key"]))
-            outputs.append(helper.make_tensor_value_info("present.0.decoder.key", f32, ["B", 1, "P1", size]))
+            outputs.append(helper.make_tensor_value_info("present.0.decoder.key", f32, [rows, 1, "P1", size]))
         if past:
             nodes.append(helper.make_node("Concat", ["past_key_values.0.decoder.key", "own_key"],
                                           ["present.0.decoder.key"], axis=2))
-            inputs += [helper.make_tensor_value_info("past_key_values.0.decoder.key", f32, ["B", 1, "P", size]),
-                       helper.make_tensor_value_info("past_key_values.0.encoder.key", f32, ["B", 1, "S", size])]
+            inputs += [helper.make_tensor_value_info("past_key_values.0.decoder.key", f32, [rows, 1, "P", size]),
+                       helper.make_tensor_value_info("past_key_values.0.encoder.key", f32, [rows, 1, "S", size])]
         else:
-            inputs.append(helper.make_tensor_value_info("encoder_hidden_states", f32, ["B", "S", size]))
+            inputs.append(helper.make_tensor_value_info("encoder_hidden_states", f32, [rows, "S", size]))
             if with_past:
                 nodes += [helper.make_node("Identity", ["own_key"], ["present.0.decoder.key"]),
                           helper.make_node("Unsqueeze", ["encoder_hidden_states", "one"], ["present.0.encoder.key"])]
-                outputs.append(helper.make_tensor_value_info("present.0.encoder.key", f32, ["B", 1, "S", size]))
+                outputs.append(helper.make_tensor_value_info("present.0.encoder.key", f32, [rows, 1, "S", size]))
         save(helper.make_graph(nodes, name, inputs, outputs, constants), os.path.join(out, name + "_model.onnx"))
 
     graph("decoder", False)
@@ -175,7 +176,7 @@ def main():
         outputs, constants), os.path.join(out, "decoder_model.onnx"))
 
     if "--beam-trap" in sys.argv[4:]:
-        write_beam_trap(out, vocab, with_past)
+        write_beam_trap(out, vocab, with_past, 1 if "--one-row" in sys.argv[4:] else "B")
         return
     if not with_past:
         return
