@@ -1,7 +1,7 @@
 // Milliseconds per sentence: Apertium in a long-lived pipeline against one
 // apertium process per sentence, the Marian engine on the test-made pack,
-// greedy and with 4 beams, and a whole OnDeviceTranslator round trip
-// through its worker thread.
+// greedy and with 4 beams, 4 beams batched or not on the beam-trap pack, and
+// a whole OnDeviceTranslator round trip through its worker thread.
 #include "tests/engines/translation/MarianTestPack.h"
 
 #include "engines/assets/ModelStore.h"
@@ -109,6 +109,17 @@ int main(int argc, char** argv)
                        model.translate(MarianTestPack::sentence);
                    }));
         }
+    }
+    // The same 4-beam search with every beam in one decoder run, then one run a beam.
+    for (const bool oneRow : {false, true}) {
+        const QString folder =
+            work.filePath(oneRow ? QStringLiteral("trap-one-row") : QStringLiteral("trap"));
+        MarianTestPack::makeBeamTrap(folder, true, oneRow);
+        MarianModel model(folder);
+        report(oneRow ? "Marian, beam-trap pack, 4 beams, one run a beam"
+                      : "Marian, beam-trap pack, 4 beams, one run a step",
+               count,
+               millisecondsPerCall(count, [&](int) { model.translate(MarianTestPack::sentence); }));
     }
 
     // Through the translator: a worker thread and the hand-back to this thread.
