@@ -1,6 +1,7 @@
 // Milliseconds per sentence: Apertium in a long-lived pipeline against one
 // apertium process per sentence, the Marian engine on the test-made pack,
-// and a whole OnDeviceTranslator round trip through its worker thread.
+// greedy and with 4 beams, 4 beams batched or not on the beam-trap pack, and
+// a whole OnDeviceTranslator round trip through its worker thread.
 #include "tests/engines/translation/MarianTestPack.h"
 
 #include "engines/assets/ModelStore.h"
@@ -12,6 +13,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -92,9 +94,30 @@ int main(int argc, char** argv)
         const QString folder =
             work.filePath(past ? QStringLiteral("past") : QStringLiteral("plain"));
         MarianTestPack::make(folder, past);
+        for (const int beams : {1, 4}) {
+            QFile settings(folder + QStringLiteral("/generation_config.json"));
+            settings.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            settings.write(QByteArray("{\"num_beams\": ") + QByteArray::number(beams) + '}');
+            settings.close();
+            MarianModel model(folder);
+            const QString what = QStringLiteral("Marian, test-made pack, %1, %2")
+                                     .arg(past ? QStringLiteral("past key-values")
+                                               : QStringLiteral("whole sequence"),
+                                          beams == 1 ? QStringLiteral("greedy")
+                                                     : QStringLiteral("%1 beams").arg(beams));
+            report(qPrintable(what), count, millisecondsPerCall(count, [&](int) {
+                       model.translate(MarianTestPack::sentence);
+                   }));
+        }
+    }
+    // The same 4-beam search with every beam in one decoder run, then one run a beam.
+    for (const bool oneRow : {false, true}) {
+        const QString folder =
+            work.filePath(oneRow ? QStringLiteral("trap-one-row") : QStringLiteral("trap"));
+        MarianTestPack::makeBeamTrap(folder, true, oneRow);
         MarianModel model(folder);
-        report(past ? "Marian, test-made pack, past key-values"
-                    : "Marian, test-made pack, whole sequence",
+        report(oneRow ? "Marian, beam-trap pack, 4 beams, one run a beam"
+                      : "Marian, beam-trap pack, 4 beams, one run a step",
                count,
                millisecondsPerCall(count, [&](int) { model.translate(MarianTestPack::sentence); }));
     }

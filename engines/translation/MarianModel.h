@@ -7,8 +7,9 @@
 #include <memory>
 
 // A Marian (OPUS-MT) model on ONNX Runtime: the encoder once per sentence,
-// then the decoder greedily, one token at a time, reusing its past
-// key-values when the pack has a decoder that takes them.
+// then the decoder one token at a time, greedily or by beam search as the
+// pack's generation settings say, reusing its past key-values when the pack
+// has a decoder that takes them.
 class MarianModel : public TranslationEngine
 {
 public:
@@ -22,12 +23,46 @@ public:
     void interrupt() override;
 
     bool usesPastKeyValues() const { return m_decoderWithPast != nullptr; }
+    // Whether the beams go through the decoder together, in one run a step.
+    bool batchesBeams() const { return m_batchBeams; }
 
 private:
-    std::vector<int64_t> decode(const std::vector<int64_t>& source);
-    int64_t bestToken(const float* logits, int64_t count) const;
+    // From generation_config.json, else config.json, else Marian's defaults.
+    struct Generation
+    {
+        int beams = 4;
+        double lengthPenalty = 1.0;
+        // Decoder positions, the start token included.
+        size_t maxLength = 512;
+        // Encoder positions.
+        size_t maxPositions = 512;
+        std::vector<std::vector<int64_t>> badWords;
+    };
+    // Key-values of the step before, by the name the next step takes them as.
+    using Past = std::vector<std::pair<std::string, std::shared_ptr<OrtValue>>>;
+    // The encoder's output for one sentence, and its copies for a batch of rows.
+    struct Encoded
+    {
+        OnnxRuntime::Value hidden;
+        OnnxRuntime::Value mask;
+        size_t rows = 0;
+        OnnxRuntime::Value rowsHidden;
+        OnnxRuntime::Value rowsMask;
+    };
+
+    std::vector<int64_t> decode(std::vector<int64_t> source);
+    std::vector<int64_t> greedy(Encoded& encoded, size_t limit);
+    std::vector<int64_t> beamSearch(Encoded& encoded, size_t limit);
+    // The next token's logits for every row (rows × vocabulary). pasts holds
+    // one entry for all rows when they are batched, else one a row.
+    std::vector<float> nextLogits(const std::vector<std::vector<int64_t>>& rows,
+                                  std::vector<Past>& pasts, Encoded& encoded);
+    // Makes row i of the next step continue row parents[i] of this one.
+    void followParents(std::vector<Past>& pasts, const std::vector<size_t>& parents) const;
+    std::vector<bool> bannedAfter(const std::vector<int64_t>& tokens) const;
+    int64_t bestToken(const float* logits, const std::vector<bool>& banned) const;
     OrtValue* inputFor(const std::string& name, const OrtValue* tokens, const OrtValue* mask,
-                       const OrtValue* encoded) const;
+                       const OrtValue* encoded, const Past& past) const;
 
     QString m_targetToken;
     std::unique_ptr<MarianTokenizer> m_tokenizer;
@@ -35,7 +70,7 @@ private:
     std::unique_ptr<OnnxSession> m_decoder;
     std::unique_ptr<OnnxSession> m_decoderWithPast;
     int64_t m_startId = -1;
+    Generation m_generation;
+    bool m_batchBeams = false;
     OrtRunOptions* m_runOptions = nullptr;
-    // Key-values of the step before, by the name the next step takes them as.
-    std::vector<std::pair<std::string, OnnxRuntime::Value>> m_past;
 };

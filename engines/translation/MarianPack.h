@@ -16,6 +16,9 @@ inline constexpr const char* targetTokenizer = "target.spm";
 inline constexpr const char* vocabulary = "vocab.json";
 // Optional: decoder_start_token_id and friends, where they differ from the vocabulary's.
 inline constexpr const char* configuration = "config.json";
+// Optional: the published generation settings (num_beams, length_penalty, max_length,
+// bad_words_ids); where present they win over the same keys in config.json.
+inline constexpr const char* generation = "generation_config.json";
 
 // The pack folder a user may fill by hand for a pair, inside the model folder.
 QString folderName(const QString& sourceLanguage, const QString& targetLanguage);

@@ -71,14 +71,16 @@ bool OnnxSession::hasOutput(const std::string& name) const
     return std::find(m_outputNames.begin(), m_outputNames.end(), name) != m_outputNames.end();
 }
 
-int64_t OnnxSession::outputLastDimension(const std::string& name) const
+std::vector<int64_t> OnnxSession::declaredDimensions(bool input, const std::string& name) const
 {
-    const auto found = std::find(m_outputNames.begin(), m_outputNames.end(), name);
-    if (found == m_outputNames.end())
-        return -1;
+    const std::vector<std::string>& names = input ? m_inputNames : m_outputNames;
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return {};
+    const size_t index = size_t(found - names.begin());
     OrtTypeInfo* typeInfo = nullptr;
-    check(api().SessionGetOutputTypeInfo(m_session, size_t(found - m_outputNames.begin()),
-                                         &typeInfo));
+    check(input ? api().SessionGetInputTypeInfo(m_session, index, &typeInfo)
+                : api().SessionGetOutputTypeInfo(m_session, index, &typeInfo));
     const OrtTensorTypeAndShapeInfo* tensorInfo = nullptr;
     std::vector<int64_t> dims;
     OrtStatus* status = api().CastTypeInfoToTensorInfo(typeInfo, &tensorInfo);
@@ -86,7 +88,19 @@ int64_t OnnxSession::outputLastDimension(const std::string& name) const
         dims = dimensions(tensorInfo);
     api().ReleaseTypeInfo(typeInfo);
     check(status);
+    return dims;
+}
+
+int64_t OnnxSession::outputLastDimension(const std::string& name) const
+{
+    const std::vector<int64_t> dims = declaredDimensions(false, name);
     return !dims.empty() && dims.back() > 0 ? dims.back() : -1;
+}
+
+int64_t OnnxSession::inputFirstDimension(const std::string& name) const
+{
+    const std::vector<int64_t> dims = declaredDimensions(true, name);
+    return !dims.empty() && dims.front() > 0 ? dims.front() : -1;
 }
 
 std::vector<OnnxRuntime::Value> OnnxSession::run(const std::vector<const OrtValue*>& inputs,
@@ -140,5 +154,42 @@ OnnxRuntime::Value OnnxSession::int64Tensor(const std::vector<int64_t>& data,
     void* buffer = nullptr;
     check(api().GetTensorMutableData(value, &buffer));
     std::memcpy(buffer, data.data(), data.size() * sizeof(int64_t));
+    return owned;
+}
+
+OnnxRuntime::Value OnnxSession::rows(const OrtValue* value, const std::vector<size_t>& indices)
+{
+    auto [type, dims] = tensorShape(value);
+    size_t elementSize = 0;
+    switch (type) {
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT:
+        elementSize = sizeof(float);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64:
+        elementSize = sizeof(int64_t);
+        break;
+    case ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT16:
+        elementSize = 2;
+        break;
+    default:
+        throw PlatformError(
+            QCoreApplication::translate("OnnxSession", "模型的张量类型 %1 不受支持。").arg(type));
+    }
+    size_t rowSize = elementSize;
+    for (size_t i = 1; i < dims.size(); ++i)
+        rowSize *= size_t(dims[i]);
+    void* source = nullptr;
+    check(api().GetTensorMutableData(const_cast<OrtValue*>(value), &source));
+    dims.front() = int64_t(indices.size());
+    OrtAllocator* allocator = nullptr;
+    check(api().GetAllocatorWithDefaultOptions(&allocator));
+    OrtValue* result = nullptr;
+    check(api().CreateTensorAsOrtValue(allocator, dims.data(), dims.size(), type, &result));
+    OnnxRuntime::Value owned(result);
+    void* target = nullptr;
+    check(api().GetTensorMutableData(result, &target));
+    for (size_t i = 0; i < indices.size(); ++i)
+        std::memcpy(static_cast<char*>(target) + i * rowSize,
+                    static_cast<const char*>(source) + indices[i] * rowSize, rowSize);
     return owned;
 }

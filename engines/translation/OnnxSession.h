@@ -25,6 +25,8 @@ public:
     bool hasOutput(const std::string& name) const;
     // The last dimension the graph declares for that output; -1 when dynamic.
     int64_t outputLastDimension(const std::string& name) const;
+    // The first dimension the graph declares for that input; -1 when dynamic.
+    int64_t inputFirstDimension(const std::string& name) const;
 
     // inputs in the order of inputNames(); returns every output in the order
     // of outputNames().
@@ -33,6 +35,9 @@ public:
 
     static OnnxRuntime::Value int64Tensor(const std::vector<int64_t>& data,
                                           const std::vector<int64_t>& shape);
+    // A copy of the tensor made of the given rows of its first dimension, in
+    // that order (a row may repeat).
+    static OnnxRuntime::Value rows(const OrtValue* value, const std::vector<size_t>& indices);
 
     // Element type and dimensions of a tensor.
     static std::pair<ONNXTensorElementDataType, std::vector<int64_t>>
@@ -40,6 +45,7 @@ public:
 
 private:
     static std::vector<int64_t> dimensions(const OrtTensorTypeAndShapeInfo* info);
+    std::vector<int64_t> declaredDimensions(bool input, const std::string& name) const;
 
     OrtSession* m_session = nullptr;
     std::vector<std::string> m_inputNames;

@@ -6,6 +6,7 @@
 #include "engines/translation/MarianTokenizer.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -15,6 +16,24 @@
 
 using Damage = std::function<void(const QString& folder)>;
 Q_DECLARE_METATYPE(Damage)
+
+namespace {
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
+void writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(object).toJson());
+}
+
+} // namespace
 
 class MarianModelTest : public QObject
 {
@@ -27,26 +46,43 @@ private slots:
         MarianTestPack::make(m_work.filePath(QStringLiteral("past")), true);
         MarianTestPack::makeMultiTarget(m_work.filePath(QStringLiteral("multi")));
         MarianTestPack::makeMultiTarget(m_work.filePath(QStringLiteral("multi-past")), true);
+        MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap")));
+        MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap-past")), true);
+        MarianTestPack::makeBeamTrap(m_work.filePath(QStringLiteral("trap-past-one-row")), true,
+                                     true);
     }
 
-    void decodesGreedily_data()
+    void copiesTheSource_data()
     {
         QTest::addColumn<QString>("pack");
         QTest::addColumn<bool>("past");
-        QTest::newRow("whole sequence every step") << QStringLiteral("plain") << false;
-        QTest::newRow("past key-values") << QStringLiteral("past") << true;
-        QTest::newRow("two vocabularies and a target token") << QStringLiteral("multi") << false;
-        QTest::newRow("two vocabularies, a target token and past key-values")
-            << QStringLiteral("multi-past") << true;
+        QTest::addColumn<int>("beams");
+        QTest::newRow("greedy, whole sequence every step") << QStringLiteral("plain") << false << 1;
+        QTest::newRow("greedy, past key-values") << QStringLiteral("past") << true << 1;
+        QTest::newRow("4 beams, whole sequence every step")
+            << QStringLiteral("plain") << false << 4;
+        QTest::newRow("4 beams, past key-values") << QStringLiteral("past") << true << 4;
+        QTest::newRow("greedy, two vocabularies and a target token")
+            << QStringLiteral("multi") << false << 1;
+        QTest::newRow("greedy, two vocabularies, a target token and past key-values")
+            << QStringLiteral("multi-past") << true << 1;
+        QTest::newRow("4 beams, two vocabularies and a target token")
+            << QStringLiteral("multi") << false << 4;
+        QTest::newRow("4 beams, two vocabularies, a target token and past key-values")
+            << QStringLiteral("multi-past") << true << 4;
     }
 
-    void decodesGreedily()
+    void copiesTheSource()
     {
         QFETCH(QString, pack);
         QFETCH(bool, past);
-        // Put first where the pack has the token, left out where it does not.
-        MarianModel model(m_work.filePath(pack), MarianTestPack::targetToken);
+        QFETCH(int, beams);
+        // The token is put first where the pack has it, left out where it does not.
+        MarianModel model(packWith(pack, {}, {{QStringLiteral("num_beams"), beams}}),
+                          MarianTestPack::targetToken);
         QCOMPARE(model.usesPastKeyValues(), past);
+        // The test packs' decoders are declared for one row.
+        QVERIFY(!model.batchesBeams());
         QCOMPARE(model.translate(MarianTestPack::sentence), MarianTestPack::sentence);
         QCOMPARE(model.translate(QStringLiteral("hello world")), QStringLiteral("hello world"));
         QCOMPARE(model.translate(QStringLiteral("  ")), QString());
@@ -93,6 +129,102 @@ private slots:
             ids.push_back(vocabulary.value(piece).toInteger());
         }
         QCOMPARE(MarianTokenizer(folder).decode(ids), text);
+    }
+
+    void beamsFromGenerationSettings_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<QJsonObject>("generation");
+        QTest::addColumn<QString>("expected");
+        const QString greedy = MarianTestPack::beamTrapGreedy;
+        const QString beam = MarianTestPack::beamTrapBeam;
+        const QString trap = QStringLiteral("trap");
+        const auto beams = [](int count) {
+            return QJsonObject{{QStringLiteral("num_beams"), count}};
+        };
+        QTest::newRow("no settings: 4 beams") << trap << QJsonObject() << QJsonObject() << beam;
+        QTest::newRow("generation_config.json: 1 beam")
+            << trap << QJsonObject() << beams(1) << greedy;
+        QTest::newRow("config.json: 1 beam") << trap << beams(1) << QJsonObject() << greedy;
+        QTest::newRow("config.json: 6 beams") << trap << beams(6) << QJsonObject() << beam;
+        QTest::newRow("generation_config.json over config.json")
+            << trap << beams(1) << beams(4) << beam;
+        const int you = int(readJson(m_work.filePath(QStringLiteral("trap/vocab.json")))
+                                .value(QStringLiteral("▁you"))
+                                .toInt(-1));
+        QVERIFY(you >= 0);
+        QTest::newRow("a bad word is never generated")
+            << trap << QJsonObject()
+            << QJsonObject{{QStringLiteral("bad_words_ids"), QJsonArray{QJsonArray{you}}}}
+            << greedy;
+        QTest::newRow("past key-values, no settings: 4 beams")
+            << QStringLiteral("trap-past") << QJsonObject() << QJsonObject() << beam;
+        QTest::newRow("past key-values, 1 beam")
+            << QStringLiteral("trap-past") << QJsonObject() << beams(1) << greedy;
+        QTest::newRow("past key-values, one row a run, 4 beams")
+            << QStringLiteral("trap-past-one-row") << QJsonObject() << QJsonObject() << beam;
+    }
+
+    void beamsFromGenerationSettings()
+    {
+        QFETCH(QString, pack);
+        QFETCH(QJsonObject, config);
+        QFETCH(QJsonObject, generation);
+        QFETCH(QString, expected);
+        MarianModel model(packWith(pack, config, generation));
+        QCOMPARE(model.usesPastKeyValues(), pack.contains(QStringLiteral("past")));
+        QCOMPARE(model.batchesBeams(), !pack.contains(QStringLiteral("one-row")));
+        QCOMPARE(model.translate(MarianTestPack::sentence), expected);
+    }
+
+    void lengthPenalty_data()
+    {
+        // Every copied token is likelier than any other, so only the penalty
+        // decides between stopping at once and copying the whole sentence.
+        QTest::addColumn<double>("penalty");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sum of log-probabilities") << 0.0 << QString();
+        QTest::newRow("divided by the square root of the length") << 0.5 << QString();
+        QTest::newRow("divided by the length") << 1.0 << MarianTestPack::sentence;
+    }
+
+    void lengthPenalty()
+    {
+        QFETCH(double, penalty);
+        QFETCH(QString, expected);
+        MarianModel model(
+            packWith(QStringLiteral("plain"), {}, {{QStringLiteral("length_penalty"), penalty}}));
+        QCOMPARE(model.translate(MarianTestPack::sentence), expected);
+    }
+
+    void longSourceIsCut_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<QJsonObject>("generation");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("expectedWords");
+        // The copy ends at the limit; the end of sentence stays in the source.
+        QTest::newRow("2000 words, 512 positions") << QJsonObject() << QJsonObject() << 2000 << 511;
+        QTest::newRow("8 positions") << QJsonObject{{QStringLiteral("max_position_embeddings"), 8}}
+                                     << QJsonObject() << 2000 << 7;
+        QTest::newRow("max_length 5")
+            << QJsonObject() << QJsonObject{{QStringLiteral("max_length"), 5}} << 2000 << 4;
+        QTest::newRow("short sentence, 8 positions")
+            << QJsonObject{{QStringLiteral("max_position_embeddings"), 8}} << QJsonObject() << 3
+            << 3;
+    }
+
+    void longSourceIsCut()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(QJsonObject, generation);
+        QFETCH(int, words);
+        QFETCH(int, expectedWords);
+        MarianModel model(packWith(QStringLiteral("plain"), config, generation));
+        const QString you = QStringLiteral("you");
+        QCOMPARE(model.translate(QStringList(words, you).join(QLatin1Char(' '))),
+                 QStringList(expectedWords, you).join(QLatin1Char(' ')));
     }
 
     void interruptedModelFails()
@@ -167,7 +299,26 @@ private slots:
     }
 
 private:
+    // A copy of a made pack with keys added to its config.json and, when
+    // given, a generation_config.json.
+    QString packWith(const QString& pack, const QJsonObject& config, const QJsonObject& generation)
+    {
+        const QString folder = m_work.filePath(QStringLiteral("copy-%1").arg(++m_copies));
+        QDir().mkpath(folder);
+        const QString from = m_work.filePath(pack);
+        for (const QString& name : QDir(from).entryList(QDir::Files))
+            QFile::copy(from + QLatin1Char('/') + name, folder + QLatin1Char('/') + name);
+        QJsonObject merged = readJson(folder + QStringLiteral("/config.json"));
+        for (auto it = config.begin(); it != config.end(); ++it)
+            merged.insert(it.key(), it.value());
+        writeJson(folder + QStringLiteral("/config.json"), merged);
+        if (!generation.isEmpty())
+            writeJson(folder + QStringLiteral("/generation_config.json"), generation);
+        return folder;
+    }
+
     QTemporaryDir m_work;
+    int m_copies = 0;
 };
 
 QTEST_GUILESS_MAIN(MarianModelTest)

@@ -38,7 +38,7 @@ static QString train(const QTemporaryDir& work, const QString& name, const QByte
     return prefix;
 }
 
-static void write(const QString& folder, bool withPast, bool multiTarget)
+static void write(const QString& folder, const QStringList& options, bool multiTarget)
 {
     QTemporaryDir work;
     const QString source = train(work, QStringLiteral("source"),
@@ -50,8 +50,7 @@ static void write(const QString& folder, bool withPast, bool multiTarget)
                               QStringLiteral("/tests/engines/translation/make_marian_pack.py"),
                           source + QStringLiteral(".model"), source + QStringLiteral(".vocab"),
                           folder};
-    if (withPast)
-        arguments << QStringLiteral("--past");
+    arguments << options;
     if (multiTarget) {
         const QString target = train(work, QStringLiteral("target"),
                                      "谢谢你今天来\n"
@@ -65,14 +64,27 @@ static void write(const QString& folder, bool withPast, bool multiTarget)
     run(QStringLiteral("/usr/bin/python3"), arguments);
 }
 
+static QStringList pastOption(bool withPast)
+{
+    return withPast ? QStringList{QStringLiteral("--past")} : QStringList();
+}
+
+void makeBeamTrap(const QString& folder, bool withPast, bool oneRow)
+{
+    QStringList options = pastOption(withPast) << QStringLiteral("--beam-trap");
+    if (oneRow)
+        options << QStringLiteral("--one-row");
+    write(folder, options, false);
+}
+
 void make(const QString& folder, bool withPast)
 {
-    write(folder, withPast, false);
+    write(folder, pastOption(withPast), false);
 }
 
 void makeMultiTarget(const QString& folder, bool withPast)
 {
-    write(folder, withPast, true);
+    write(folder, pastOption(withPast), true);
 }
 
 } // namespace MarianTestPack

@@ -17,6 +17,12 @@ void make(const QString& folder, bool withPast = false);
 // out whole only when the token is put first.
 void makeMultiTarget(const QString& folder, bool withPast = false);
 inline const QString targetToken = QStringLiteral(">>cmn_Hans<<");
+// Writes a pack whose decoders make greedy decoding give beamTrapGreedy where
+// beam search gives beamTrapBeam; they take any number of rows a run unless
+// oneRow.
+void makeBeamTrap(const QString& folder, bool withPast = false, bool oneRow = false);
+inline const QString beamTrapGreedy = QStringLiteral("do i");
+inline const QString beamTrapBeam = QStringLiteral("you i");
 // A sentence the SentencePiece model covers completely.
 inline const QString sentence = QStringLiteral("thank you for coming today");
 

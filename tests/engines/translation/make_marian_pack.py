@@ -3,6 +3,7 @@
 
 make_marian_pack.py SPM_MODEL SPM_VOCAB OUT_DIR [--past]
                     [--target-spm SPM_MODEL SPM_VOCAB] [--target-token TOKEN]
+                    [--beam-trap [--one-row]]
 
 The vocabulary is "</s>", "<unk>", the SentencePiece pieces, then "<pad>".
 The encoder turns every source id into a one-hot row; the decoder's logits at
@@ -17,6 +18,9 @@ whose two sides have their own SentencePiece models. With --target-token,
 the token joins the vocabulary before "<pad>" and the decoder reads encoder
 row t + 1: like a multi-target model it takes the token first and does not
 repeat it, so the copy comes out whole only when the token is put first.
+
+With --beam-trap, the decoders are write_beam_trap's (declared for one row
+at a time with --one-row).
 """
 import argparse
 import json
@@ -44,6 +48,80 @@ def const(name, array):
     return numpy_helper.from_array(np.array(array), name)
 
 
+def write_beam_trap(out, vocab, with_past, rows):
+    """Decoders where greedy and beam search disagree, taking `rows` rows a run.
+
+    After the start "\u2581do" is likelier than "\u2581you"; after either "\u2581i" is
+    the likeliest, all but certain after "\u2581you". After "\u2581i" the end of
+    sentence is all but certain when "\u2581you" came before, else every token is
+    as likely. Greedy decoding gives "do i", beam search "you i". With past
+    key-values "came before" is read from the past (one-hot rows of the earlier
+    tokens), so a beam given another beam's past ends otherwise.
+    """
+    size = len(vocab)
+    do, you, i = (vocab.index(p) for p in ("\u2581do", "\u2581you", "\u2581i"))
+    table = np.zeros((size, size), dtype=np.float32)
+    table[size - 1, do] = 2.0
+    table[size - 1, you] = 1.5
+    table[do, i] = 3.0
+    table[you, i] = 10.0
+    end_bonus = np.zeros(size, dtype=np.float32)
+    end_bonus[0] = 10.0
+    f32 = TensorProto.FLOAT
+    i64 = TensorProto.INT64
+    constants = [numpy_helper.from_array(table, "table"), const("eye", np.eye(size, dtype=np.float32)),
+                 const("zero", np.array(0, dtype=np.float32)), const("one", np.array([1], dtype=np.int64)),
+                 const("two", np.array([2], dtype=np.int64)), const("end_bonus", end_bonus),
+                 const("you", np.array(you, dtype=np.int64)), const("i", np.array(i, dtype=np.int64))]
+
+    def graph(name, past):
+        # Every input is read, so that ONNX Runtime keeps it.
+        used = ["encoder_attention_mask"] + (["past_key_values.0.decoder.key", "past_key_values.0.encoder.key"]
+                                             if past else ["encoder_hidden_states"])
+        nodes = [helper.make_node("Gather", ["table", "input_ids"], ["next"]),
+                 helper.make_node("Gather", ["eye", "input_ids"], ["own_rows"]),
+                 helper.make_node("Gather", ["own_rows", "i"], ["is_i_flat"], axis=2),
+                 helper.make_node("Unsqueeze", ["is_i_flat", "two"], ["is_i"])]
+        # How often "you" came before (only the last position's logits are read).
+        if past:
+            nodes += [helper.make_node("Gather", ["past_key_values.0.decoder.key", "you"], ["you_rows"], axis=3),
+                      helper.make_node("ReduceSum", ["you_rows", "two"], ["you_count"], keepdims=1)]
+        else:
+            nodes += [helper.make_node("Gather", ["own_rows", "you"], ["you_rows"], axis=2),
+                      helper.make_node("ReduceSum", ["you_rows", "one"], ["you_sum"], keepdims=1),
+                      helper.make_node("Unsqueeze", ["you_sum", "two"], ["you_count"])]
+        nodes += [helper.make_node("Mul", ["you_count", "is_i"], ["ends"]),
+                  helper.make_node("Mul", ["ends", "end_bonus"], ["bonus"])]
+        for n, tensor in enumerate(used):
+            nodes += [helper.make_node("Cast", [tensor], [f"used{n}f"], to=f32),
+                      helper.make_node("ReduceSum", [f"used{n}f"], [f"used{n}"], keepdims=0),
+                      helper.make_node("Mul", [f"used{n}", "zero"], [f"nothing{n}"])]
+        nodes.append(helper.make_node("Sum", ["next", "bonus"] + [f"nothing{n}" for n in range(len(used))],
+                                      ["logits"]))
+        inputs = [helper.make_tensor_value_info("input_ids", i64, [rows, 1 if past else "T"]),
+                  helper.make_tensor_value_info("encoder_attention_mask", i64, [rows, "S"])]
+        outputs = [helper.make_tensor_value_info("logits", f32, [rows, 1 if past else "T", size])]
+        if with_past:
+            nodes.append(helper.make_node("Unsqueeze", ["own_rows", "one"], ["own_key"]))
+            outputs.append(helper.make_tensor_value_info("present.0.decoder.key", f32, [rows, 1, "P1", size]))
+        if past:
+            nodes.append(helper.make_node("Concat", ["past_key_values.0.decoder.key", "own_key"],
+                                          ["present.0.decoder.key"], axis=2))
+            inputs += [helper.make_tensor_value_info("past_key_values.0.decoder.key", f32, [rows, 1, "P", size]),
+                       helper.make_tensor_value_info("past_key_values.0.encoder.key", f32, [rows, 1, "S", size])]
+        else:
+            inputs.append(helper.make_tensor_value_info("encoder_hidden_states", f32, [rows, "S", size]))
+            if with_past:
+                nodes += [helper.make_node("Identity", ["own_key"], ["present.0.decoder.key"]),
+                          helper.make_node("Unsqueeze", ["encoder_hidden_states", "one"], ["present.0.encoder.key"])]
+                outputs.append(helper.make_tensor_value_info("present.0.encoder.key", f32, [rows, 1, "S", size]))
+        save(helper.make_graph(nodes, name, inputs, outputs, constants), os.path.join(out, name + "_model.onnx"))
+
+    graph("decoder", False)
+    if with_past:
+        graph("decoder_with_past", True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("spm_model")
@@ -52,6 +130,8 @@ def main():
     parser.add_argument("--past", action="store_true")
     parser.add_argument("--target-spm", nargs=2, metavar=("SPM_MODEL", "SPM_VOCAB"))
     parser.add_argument("--target-token")
+    parser.add_argument("--beam-trap", action="store_true")
+    parser.add_argument("--one-row", action="store_true")
     args = parser.parse_args()
     spm_model, out, with_past = args.spm_model, args.out, args.past
     target_model = args.target_spm[0] if args.target_spm else spm_model
@@ -125,12 +205,21 @@ def main():
          helper.make_tensor_value_info("encoder_attention_mask", i64, [1, "S"])],
         outputs, constants), os.path.join(out, "decoder_model.onnx"))
 
+    if args.beam_trap:
+        write_beam_trap(out, vocab, with_past, 1 if args.one_row else "B")
+        return
     if not with_past:
         return
     # Decoder with past: position P = past length; logits = encoder row P + offset.
     save(helper.make_graph(
         [helper.make_node("Shape", ["past_key_values.0.decoder.key"], ["past_shape"]),
-         helper.make_node("Gather", ["past_shape", "two"], ["P"], axis=0),
+         helper.make_node("Gather", ["past_shape", "two"], ["P_any"], axis=0),
+         # Past the source's end the last row stays, as the decoder without past does.
+         helper.make_node("Shape", ["past_key_values.0.encoder.key"], ["encoder_shape"]),
+         helper.make_node("Gather", ["encoder_shape", "two"], ["S"], axis=0),
+         helper.make_node("Sub", ["S", "one"], ["S_end"]),
+         helper.make_node("Sub", ["S_end", "offset"], ["S_last"]),
+         helper.make_node("Min", ["P_any", "S_last"], ["P"]),
          helper.make_node("Add", ["P", "one"], ["P1"]),
          helper.make_node("Add", ["P", "offset"], ["row_start"]),
          helper.make_node("Add", ["P1", "offset"], ["row_end"]),
