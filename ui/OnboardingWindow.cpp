@@ -45,6 +45,14 @@ void OnboardingWindow::setAudioGranted(bool granted)
     emit audioGrantedChanged();
 }
 
+void OnboardingWindow::setHotKeysAvailable(bool available)
+{
+    if (available == m_hotKeysAvailable)
+        return;
+    m_hotKeysAvailable = available;
+    emit hotKeysAvailableChanged();
+}
+
 void OnboardingWindow::refreshSpeech()
 {
     const bool available = actions.speechAvailable && actions.speechAvailable();

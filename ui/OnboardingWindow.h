@@ -21,6 +21,7 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
     Q_PROPERTY(
         bool requestedAudioAccess READ requestedAudioAccess NOTIFY requestedAudioAccessChanged)
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
+    Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
 
 public:
     struct Actions
@@ -46,6 +47,10 @@ public:
     bool audioGranted() const { return m_audioGranted; }
     bool requestedAudioAccess() const { return m_requestedAudioAccess; }
     bool speechAvailable() const { return m_speechAvailable; }
+    // False where the global shortcuts do not work: the window then shows the
+    // commands to bind in the desktop's keyboard settings.
+    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
+    void setHotKeysAvailable(bool available);
 
     // The audio row's "打开系统设置": the first press checks again, later
     // presses open the sound settings.
@@ -62,6 +67,7 @@ signals:
     void audioGrantedChanged();
     void requestedAudioAccessChanged();
     void speechAvailableChanged();
+    void hotKeysAvailableChanged();
 
 private:
     void makeWindow();
@@ -74,4 +80,5 @@ private:
     bool m_audioGranted = false;
     bool m_requestedAudioAccess = false;
     bool m_speechAvailable = false;
+    bool m_hotKeysAvailable = true;
 };
