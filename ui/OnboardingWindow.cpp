@@ -1,5 +1,6 @@
 #include "ui/OnboardingWindow.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickView>
 #include <QUrl>
@@ -51,6 +52,11 @@ void OnboardingWindow::setHotKeysAvailable(bool available)
         return;
     m_hotKeysAvailable = available;
     emit hotKeysAvailableChanged();
+}
+
+bool OnboardingWindow::nativeWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
 void OnboardingWindow::refreshSpeech()

@@ -22,6 +22,7 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
         bool requestedAudioAccess READ requestedAudioAccess NOTIFY requestedAudioAccessChanged)
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
     Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
+    Q_PROPERTY(bool nativeWayland READ nativeWayland CONSTANT)
 
 public:
     struct Actions
@@ -51,6 +52,9 @@ public:
     // commands to bind in the desktop's keyboard settings.
     bool hotKeysAvailable() const { return m_hotKeysAvailable; }
     void setHotKeysAvailable(bool available);
+    // The windows are Wayland surfaces (no XWayland): the window then says
+    // that the panel may not stay on top nor on every desktop.
+    static bool nativeWayland();
 
     // The audio row's "打开系统设置": the first press checks again, later
     // presses open the sound settings.

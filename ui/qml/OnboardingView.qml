@@ -105,6 +105,15 @@ Pane {
         }
 
         Label {
+            objectName: "nativeWayland"
+            Layout.fillWidth: true
+            visible: view.onboarding.nativeWayland
+            text: qsTr("没有 XWayland：字幕窗可能被其他窗口挡住，也不会出现在每个桌面上。")
+            font.pixelSize: Theme.explanationTextSize
+            wrapMode: Text.Wrap
+        }
+
+        Label {
             objectName: "hotKeyCommands"
             Layout.fillWidth: true
             visible: !view.onboarding.hotKeysAvailable
