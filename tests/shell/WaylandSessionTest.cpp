@@ -136,6 +136,27 @@ private slots:
         QCOMPARE(app.process.exitCode(), 0);
     }
 
+    void withoutXWaylandRunsAsAWaylandClient()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DISPLAY"), QString());
+        // Qt 6.4's Wayland text input dereferences the seat, and the headless
+        // compositor has none; a desktop always has one.
+        env.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("compose"));
+        AppProcess app({}, env);
+        app.start();
+        // The hot-key line names the platform in use.
+        QVERIFY2(app.waitForLog(QStringLiteral("桌面 wayland 不提供全局快捷键接口")),
+                 qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("应用启动")), qPrintable(app.log()));
+        QVERIFY(panelWindow().isEmpty());
+        QTest::qWait(500);
+        app.signal(SIGTERM);
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process.exitCode(), 0);
+    }
+
     void portalShortcutsAreBoundOnceAndToggleTheSession()
     {
         FakePortal portal;
