@@ -1,8 +1,7 @@
 #include "tests/shell/AppProcess.h"
+#include "tests/shell/FakePortal.h"
 
 #include <QColor>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -29,53 +28,6 @@ QString panelWindow()
                    QStringLiteral("--name"), QStringLiteral("^Tolkara$")})
         .section(QLatin1Char('\n'), 0, 0);
 }
-
-// tests/support/global-shortcuts-portal on the test's session bus.
-class FakePortal
-{
-public:
-    explicit FakePortal(QStringList arguments = {})
-    {
-        process.start(qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
-                          QStringLiteral("/tests/support/global-shortcuts-portal"),
-                      arguments);
-        QTest::qWaitFor([this] { return process.readAllStandardOutput().contains("ready"); },
-                        10000);
-    }
-    ~FakePortal()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-
-    // BindShortcuts and ListShortcuts calls so far.
-    std::pair<uint, uint> counts() const
-    {
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(testCall("Counts"));
-        if (reply.arguments().size() != 2)
-            return {0, 0};
-        return {reply.arguments()[0].toUInt(), reply.arguments()[1].toUInt()};
-    }
-
-    bool activate(const QString& shortcut) const
-    {
-        QDBusMessage call = testCall("Activate");
-        call << shortcut;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-        return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
-    }
-
-private:
-    static QDBusMessage testCall(const char* method)
-    {
-        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                              QStringLiteral("/org/freedesktop/portal/desktop"),
-                                              QStringLiteral("org.tolkara.TestPortal"),
-                                              QString::fromLatin1(method));
-    }
-
-    QProcess process;
-};
 
 } // namespace
 
@@ -163,7 +115,8 @@ private slots:
         AppProcess app;
         app.start();
         QVERIFY2(
-            QTest::qWaitFor([&] { return portal.counts() == std::pair<uint, uint>(1, 1); }, 15000),
+            QTest::qWaitFor(
+                [&] { return portal.counts().binds == 1 && portal.counts().lists == 1; }, 15000),
             qPrintable(app.log()));
         QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
@@ -173,11 +126,11 @@ private slots:
         // The desktop remembers the binding: the next start lists it and asks nothing.
         AppProcess again;
         again.start();
-        QVERIFY2(QTest::qWaitFor([&] { return portal.counts().second == 2; }, 15000),
+        QVERIFY2(QTest::qWaitFor([&] { return portal.counts().lists == 2; }, 15000),
                  qPrintable(again.log()));
         QVERIFY2(QTest::qWaitFor([&] { return !panelWindow().isEmpty(); }, 15000),
                  qPrintable(again.log()));
-        QCOMPARE(portal.counts().first, 1u);
+        QCOMPARE(portal.counts().binds, 1u);
         QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
         QVERIFY2(again.waitForLog(sessionStarted, 20000), qPrintable(again.log()));
     }
