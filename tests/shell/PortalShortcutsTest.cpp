@@ -9,8 +9,7 @@
 
 #include <optional>
 
-// The hot keys in a Wayland session (WAYLAND_DISPLAY is set for this test),
-// through a stand-in for the desktop portal.
+// The hot keys in a Wayland session, through a stand-in for the desktop portal.
 class PortalShortcutsTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +23,8 @@ class PortalShortcutsTest : public QObject
     }
 
 private slots:
+    // Read at each registration; no compositor is needed.
+    void initTestCase() { qputenv("WAYLAND_DISPLAY", "wayland-tolkara-test"); }
     void cleanup() { HotKeyCenter::shared().unregisterAll(); }
 
     void bindsOnceAndActivationsRunTheirActions()
