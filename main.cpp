@@ -7,6 +7,8 @@
 #include "engines/translation/OnDeviceTranslator.h"
 #include "session/AppCoordinator.h"
 #include "shell/DesktopLinks.h"
+#include "shell/DisplayPlatform.h"
+#include "shell/HotKeyCenter.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/QuitSignals.h"
 #include "shell/SingleInstance.h"
@@ -56,6 +58,7 @@ SessionEngineFactory deviceEngines()
 
 int main(int argc, char* argv[])
 {
+    DisplayPlatform::applyBeforeApplication();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
     QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
@@ -92,6 +95,12 @@ int main(int argc, char* argv[])
     coordinator.setOnboardingPresenter(&onboarding);
     SettingsWindow settingsWindow(coordinator, openModelFolder);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
+    // Where the hot keys do not work, both windows name the commands to bind instead.
+    QObject::connect(&HotKeyCenter::shared(), &HotKeyCenter::availabilityChanged, &settingsWindow,
+                     [&onboarding, &settingsWindow](bool available) {
+                         onboarding.setHotKeysAvailable(available);
+                         settingsWindow.setHotKeysAvailable(available);
+                     });
 
     TolkaraApp shell(coordinator, panelControl, onboarding, audioAccess,
                      SoundServerAccessCheck::recheck);

@@ -1,10 +1,12 @@
 #include "shell/HotKeyCenter.h"
 
 #include "core/Log.h"
+#include "shell/DisplayPlatform.h"
 #include "shell/PortalShortcuts.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QProcessEnvironment>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -25,6 +27,16 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+bool inWaylandSession()
+{
+    return DisplayPlatform::isWaylandSession(QProcessEnvironment::systemEnvironment());
+}
+
+xcb_connection_t* grabConnection()
+{
+    return inWaylandSession() ? nullptr : x11Connection();
+}
+
 xcb_window_t rootWindow(xcb_connection_t* connection)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -41,35 +53,54 @@ HotKeyCenter& HotKeyCenter::shared()
 void HotKeyCenter::registerDefaults(std::function<void()> toggleListening,
                                     std::function<void()> togglePanel)
 {
-    if (!filterInstalled && x11Connection()) {
+    xcb_connection_t* connection = grabConnection();
+    if (!filterInstalled && connection) {
         qGuiApp->installNativeEventFilter(this);
         filterInstalled = true;
     }
-    registerKey(Action::ToggleListening, XK_t, std::move(toggleListening));
-    registerKey(Action::TogglePanel, XK_h, std::move(togglePanel));
+    bool grabbed = true;
+    grabbed &= registerKey(Action::ToggleListening, XK_t, std::move(toggleListening));
+    grabbed &= registerKey(Action::TogglePanel, XK_h, std::move(togglePanel));
+    if (connection)
+        setAvailable(grabbed);
+    else if (inWaylandSession())
+        bindThroughPortal();
+    else
+        setAvailable(false);
+}
 
-    if (x11Connection())
-        return;
-    if (!portal)
+void HotKeyCenter::bindThroughPortal()
+{
+    if (!portal) {
         portal = std::make_unique<PortalShortcuts>();
+        connect(portal.get(), &PortalShortcuts::activated, this, &HotKeyCenter::dispatch);
+        connect(portal.get(), &PortalShortcuts::refused, this, [this] { setAvailable(false); });
+    }
     if (!portal->isOffered()) {
         Log::error(Log::ui(), "全局快捷键未注册：桌面 %s 不提供全局快捷键接口",
                    QGuiApplication::platformName());
+        setAvailable(false);
         return;
     }
-    QObject::connect(portal.get(), &PortalShortcuts::activated, this, &HotKeyCenter::dispatch,
-                     Qt::UniqueConnection);
+    setAvailable(true);
     portal->bind(
         {{quint32(Action::ToggleListening), QStringLiteral("ALT+LOGO+t"), tr("开始/暂停")},
          {quint32(Action::TogglePanel), QStringLiteral("ALT+LOGO+h"), tr("显示/隐藏字幕窗")}});
 }
 
-void HotKeyCenter::registerKey(Action action, std::uint32_t keysym, std::function<void()> handler)
+void HotKeyCenter::setAvailable(bool value)
+{
+    if (available == value)
+        return;
+    available = value;
+    emit availabilityChanged(available);
+}
+
+bool HotKeyCenter::registerKey(Action action, std::uint32_t keysym, std::function<void()> handler)
 {
     // The action is kept even when the grab fails, as the menu offers the same actions.
     handlers[quint32(action)] = std::move(handler);
-    if (x11Connection())
-        grabOnX11(action, keysym);
+    return !grabConnection() || grabOnX11(action, keysym);
 }
 
 bool HotKeyCenter::grabOnX11(Action action, std::uint32_t keysym)
@@ -108,7 +139,7 @@ bool HotKeyCenter::grabOnX11(Action action, std::uint32_t keysym)
 
 void HotKeyCenter::unregisterAll()
 {
-    if (xcb_connection_t* connection = x11Connection()) {
+    if (xcb_connection_t* connection = grabConnection()) {
         const xcb_window_t root = rootWindow(connection);
         for (const Grab& grab : grabs)
             xcb_ungrab_key(connection, grab.keycode, root, grab.modifiers);

@@ -5,9 +5,11 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,12 +41,19 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 
 QString token()
 {
-    return QUuid::createUuid().toString(QUuid::Id128);
+    return QStringLiteral("tolkara") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
 QString shortcutName(quint32 id)
 {
     return QStringLiteral("tolkara-%1").arg(id);
+}
+
+QString requestPath(const QString& handleToken)
+{
+    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handleToken);
 }
 
 } // namespace
@@ -63,52 +72,101 @@ bool PortalShortcuts::isOffered() const
     return bus.call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
-QString PortalShortcuts::requestPath(const QString& handleToken) const
-{
-    QString sender = QDBusConnection::sessionBus().baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handleToken);
-}
-
 void PortalShortcuts::bind(std::vector<Shortcut> shortcuts)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     pending = std::move(shortcuts);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString handleToken = token();
-    // Subscribe before asking, so that a quick answer is not missed.
-    bus.connect(portalService, requestPath(handleToken),
-                QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), this,
-                SLOT(onSessionCreated(uint, QVariantMap)));
-    QDBusMessage create = QDBusMessage::createMethodCall(
-        portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
-    create << QVariantMap{{QStringLiteral("handle_token"), handleToken},
-                          {QStringLiteral("session_handle_token"), token()}};
-    bus.asyncCall(create);
-}
-
-void PortalShortcuts::onSessionCreated(uint response, const QVariantMap& results)
-{
-    if (response != 0) {
-        Log::error(Log::ui(), "注册全局快捷键失败 status=%d", int(response));
+    if (!sessionHandle.isEmpty()) {
+        request(Step::ListShortcuts, QStringLiteral("ListShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(sessionHandle))});
         return;
     }
-    sessionHandle = results.value(QStringLiteral("session_handle")).toString();
+    if (creating)
+        return;
+    creating = true;
+    request(Step::CreateSession, QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), token()}});
+}
+
+void PortalShortcuts::request(Step step, const QString& method, QList<QVariant> arguments,
+                              QVariantMap options)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    const QString handleToken = token();
+    const QString path = requestPath(handleToken);
+    requests[path] = step;
+    // Subscribe before asking, so that a quick answer is not missed.
+    bus.connect(portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"), this,
+                SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    options.insert(QStringLiteral("handle_token"), handleToken);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
+    arguments.append(options);
+    call.setArguments(arguments);
+    bus.asyncCall(call);
+}
+
+void PortalShortcuts::onResponse(uint response, const QVariantMap& results,
+                                 const QDBusMessage& message)
+{
+    const auto found = requests.find(message.path());
+    if (found == requests.end())
+        return;
+    const Step step = found->second;
+    requests.erase(found);
+    QDBusConnection::sessionBus().disconnect(
+        portalService, message.path(), QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    if (step == Step::CreateSession)
+        creating = false;
+    if (response != 0) {
+        Log::error(Log::ui(), "注册全局快捷键失败 status=%d", int(response));
+        emit refused();
+        return;
+    }
+
+    switch (step) {
+    case Step::CreateSession:
+        sessionHandle = results.value(QStringLiteral("session_handle")).toString();
+        QDBusConnection::sessionBus().connect(
+            portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+            SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        request(Step::ListShortcuts, QStringLiteral("ListShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(sessionHandle))});
+        break;
+    case Step::ListShortcuts:
+        bindMissing(results);
+        break;
+    case Step::BindShortcuts:
+        break;
+    }
+}
+
+void PortalShortcuts::bindMissing(const QVariantMap& listed)
+{
+    QSet<QString> known;
+    const QVariant shortcuts = listed.value(QStringLiteral("shortcuts"));
+    if (shortcuts.canConvert<QDBusArgument>()) {
+        for (const PortalShortcut& shortcut :
+             qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>()))
+            known.insert(shortcut.id);
+    }
 
     QList<PortalShortcut> list;
     for (const Shortcut& shortcut : pending)
         list.append({shortcutName(shortcut.id),
                      {{QStringLiteral("description"), shortcut.description},
                       {QStringLiteral("preferred_trigger"), shortcut.trigger}}});
-    QDBusMessage bindCall = QDBusMessage::createMethodCall(
-        portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
-    bindCall << QVariant::fromValue(QDBusObjectPath(sessionHandle)) << QVariant::fromValue(list)
-             << QString() << QVariantMap{{QStringLiteral("handle_token"), token()}};
-    bus.asyncCall(bindCall);
+    const bool allKnown = std::all_of(list.cbegin(), list.cend(), [&known](const auto& shortcut) {
+        return known.contains(shortcut.id);
+    });
+    if (allKnown)
+        return;
+    request(Step::BindShortcuts, QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(sessionHandle)), QVariant::fromValue(list),
+             QString()});
 }
 
 void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString& shortcutId,
@@ -125,6 +183,9 @@ void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString&
 void PortalShortcuts::unbind()
 {
     pending.clear();
+    // Answers still on their way find nothing to continue.
+    requests.clear();
+    creating = false;
     if (sessionHandle.isEmpty())
         return;
     QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <vector>
 
 // Global shortcuts through the xdg-desktop-portal GlobalShortcuts interface,
-// for Wayland desktops whose portal offers it.
+// for Wayland desktops whose portal offers it. The desktop keeps what the
+// user bound for Tolkara, so shortcuts it already lists are not bound again:
+// the user is asked once, not at every start.
 class PortalShortcuts : public QObject
 {
     Q_OBJECT
@@ -22,20 +26,35 @@ public:
 
     // Whether the session bus has a portal that offers global shortcuts.
     bool isOffered() const;
+    // One portal session per bind; a bind while one is open reuses it.
     void bind(std::vector<Shortcut> shortcuts);
     void unbind();
 
 signals:
     void activated(quint32 id);
+    // The portal or the user declined; the shortcuts do not work.
+    void refused();
 
 private slots:
-    void onSessionCreated(uint response, const QVariantMap& results);
+    void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void onActivated(const QDBusObjectPath& session, const QString& shortcutId,
                      qulonglong timestamp, const QVariantMap& options);
 
 private:
-    QString requestPath(const QString& token) const;
+    enum class Step
+    {
+        CreateSession,
+        ListShortcuts,
+        BindShortcuts
+    };
+
+    // Calls method with the portal's request handshake; the answer comes to onResponse().
+    void request(Step step, const QString& method, QList<QVariant> arguments,
+                 QVariantMap options = {});
+    void bindMissing(const QVariantMap& listed);
 
     std::vector<Shortcut> pending;
+    std::map<QString, Step> requests; // by request object path
     QString sessionHandle;
+    bool creating = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/OnboardingWindow.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickView>
 #include <QUrl>
@@ -43,6 +44,19 @@ void OnboardingWindow::setAudioGranted(bool granted)
         return;
     m_audioGranted = granted;
     emit audioGrantedChanged();
+}
+
+void OnboardingWindow::setHotKeysAvailable(bool available)
+{
+    if (available == m_hotKeysAvailable)
+        return;
+    m_hotKeysAvailable = available;
+    emit hotKeysAvailableChanged();
+}
+
+bool OnboardingWindow::nativeWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
 void OnboardingWindow::refreshSpeech()

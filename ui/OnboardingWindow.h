@@ -21,6 +21,8 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
     Q_PROPERTY(
         bool requestedAudioAccess READ requestedAudioAccess NOTIFY requestedAudioAccessChanged)
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
+    Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
+    Q_PROPERTY(bool nativeWayland READ nativeWayland CONSTANT)
 
 public:
     struct Actions
@@ -46,6 +48,13 @@ public:
     bool audioGranted() const { return m_audioGranted; }
     bool requestedAudioAccess() const { return m_requestedAudioAccess; }
     bool speechAvailable() const { return m_speechAvailable; }
+    // False where the global shortcuts do not work: the window then shows the
+    // commands to bind in the desktop's keyboard settings.
+    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
+    void setHotKeysAvailable(bool available);
+    // The windows are Wayland surfaces (no XWayland): the window then says
+    // that the panel may not stay on top nor on every desktop.
+    static bool nativeWayland();
 
     // The audio row's "打开系统设置": the first press checks again, later
     // presses open the sound settings.
@@ -62,6 +71,7 @@ signals:
     void audioGrantedChanged();
     void requestedAudioAccessChanged();
     void speechAvailableChanged();
+    void hotKeysAvailableChanged();
 
 private:
     void makeWindow();
@@ -74,4 +84,5 @@ private:
     bool m_audioGranted = false;
     bool m_requestedAudioAccess = false;
     bool m_speechAvailable = false;
+    bool m_hotKeysAvailable = true;
 };

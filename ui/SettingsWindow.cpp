@@ -82,6 +82,14 @@ bool SettingsWindow::sessionActive() const
     return m_sessionActive;
 }
 
+void SettingsWindow::setHotKeysAvailable(bool available)
+{
+    if (available == m_hotKeysAvailable)
+        return;
+    m_hotKeysAvailable = available;
+    emit hotKeysAvailableChanged();
+}
+
 QString SettingsWindow::fontSizeLabel() const
 {
     return fontSizeLabel(settings()->fontSize());

@@ -19,6 +19,7 @@ class SettingsWindow : public QObject
     Q_OBJECT
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
+    Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
     Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString opacityLabel READ opacityLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString revealPaceLabel READ revealPaceLabel NOTIFY labelsChanged)
@@ -48,6 +49,10 @@ public:
 
     AppSettings* settings() const;
     bool sessionActive() const;
+    // False where the global shortcuts do not work: the shortcut line then
+    // names the commands to bind in the desktop's keyboard settings.
+    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
+    void setHotKeysAvailable(bool available);
     QString fontSizeLabel() const;
     QString opacityLabel() const;
     QString revealPaceLabel() const;
@@ -58,6 +63,7 @@ public:
 
 signals:
     void sessionActiveChanged();
+    void hotKeysAvailableChanged();
     void labelsChanged();
 
 private:
@@ -67,4 +73,5 @@ private:
     std::function<void()> m_openModelFolder;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;
+    bool m_hotKeysAvailable = true;
 };

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <X11/keysym.h>
@@ -103,6 +104,7 @@ private slots:
         QCOMPARE(numLockOn(), numLock);
 
         registerCounting();
+        QVERIFY(HotKeyCenter::shared().isAvailable());
         pressKey(QStringLiteral("alt+super+t"));
         QTRY_COMPARE(listening, 1);
         pressKey(QStringLiteral("alt+super+h"));
@@ -144,11 +146,28 @@ private slots:
         // BadAccess is X error 10.
         QVERIFY2(log.text().contains(QStringLiteral("注册全局快捷键失败 status=10")),
                  qPrintable(log.text()));
+        // The windows then name the commands to bind instead.
+        QVERIFY(!HotKeyCenter::shared().isAvailable());
         pressKey(QStringLiteral("alt+super+h"));
         QTRY_COMPARE(panel, 1);
         pressKey(QStringLiteral("alt+super+t"));
         QTest::qWait(300);
         QCOMPARE(listening, 0);
+    }
+
+    void availabilityFollowsTheGrabs()
+    {
+        {
+            OtherClient other;
+            registerCounting();
+            QVERIFY(!HotKeyCenter::shared().isAvailable());
+        }
+        HotKeyCenter::shared().unregisterAll();
+        QSignalSpy changes(&HotKeyCenter::shared(), &HotKeyCenter::availabilityChanged);
+        registerCounting();
+        QVERIFY(HotKeyCenter::shared().isAvailable());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).at(0).toBool(), true);
     }
 
     void afterUnregisterAllNothingRuns()

@@ -104,6 +104,24 @@ Pane {
             }
         }
 
+        Label {
+            objectName: "nativeWayland"
+            Layout.fillWidth: true
+            visible: view.onboarding.nativeWayland
+            text: qsTr("没有 XWayland：字幕窗可能被其他窗口挡住，也不会出现在每个桌面上。")
+            font.pixelSize: Theme.explanationTextSize
+            wrapMode: Text.Wrap
+        }
+
+        Label {
+            objectName: "hotKeyCommands"
+            Layout.fillWidth: true
+            visible: !view.onboarding.hotKeysAvailable
+            text: qsTr("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。").arg("tolkara --toggle").arg("tolkara --toggle-panel")
+            font.pixelSize: Theme.explanationTextSize
+            wrapMode: Text.Wrap
+        }
+
         Item {
             Layout.fillHeight: true
         }

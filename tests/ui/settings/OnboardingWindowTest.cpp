@@ -187,6 +187,23 @@ private slots:
         QVERIFY(isShown(item(view, "relaunchBox")));
     }
 
+    void withoutHotKeysTheCommandsToBindAreShown()
+    {
+        QQuickView* view = open();
+        QQuickItem* commands = item(view, "hotKeyCommands");
+        QVERIFY(!isShown(commands));
+        onboarding->setHotKeysAvailable(false);
+        QVERIFY(isShown(commands));
+        const QString text = commands->property("text").toString();
+        QVERIFY2(text.contains(QStringLiteral("tolkara --toggle ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("tolkara --toggle-panel ")), qPrintable(text));
+        // Under XWayland or X11 the panel keeps its states: no Wayland warning.
+        QVERIFY(!isShown(item(view, "nativeWayland")));
+        // Everything still fits: the buttons stay inside the window.
+        QVERIFY(item(view, "start")->mapToScene({0, item(view, "start")->height()}).y() <=
+                view->height());
+    }
+
     // Pictures for the documentation, when asked for: the Chinese ones without
     // a suffix, the translated ones with their language's.
     void screenshots_data()

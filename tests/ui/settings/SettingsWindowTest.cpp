@@ -126,6 +126,12 @@ private slots:
         fixture->settings.setRevealPace(0.85);
         QCOMPARE(textOf(view, "revealPaceExplanation"),
                  QStringLiteral("更顺滑，字比对方说话晚半秒以上"));
+        // Where the hot keys do not work, the line names the commands to bind.
+        settingsWindow->setHotKeysAvailable(false);
+        QCOMPARE(textOf(view, "shortcuts"),
+                 QStringLiteral("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键："
+                                "tolkara --toggle 开始/暂停，tolkara --toggle-panel "
+                                "显示/隐藏字幕窗。"));
     }
 
     void openingTwiceGivesOneWindowWhereTheUserLeftIt()

@@ -1,0 +1,95 @@
+#include "shell/HotKeyCenter.h"
+
+#include "tests/shell/FakePortal.h"
+#include "tests/support/StderrCapture.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+// The hot keys in a Wayland session, through a stand-in for the desktop portal.
+class PortalShortcutsTest : public QObject
+{
+    Q_OBJECT
+    int listening = 0;
+    int panel = 0;
+
+    void registerCounting()
+    {
+        listening = panel = 0;
+        HotKeyCenter::shared().registerDefaults([this] { ++listening; }, [this] { ++panel; });
+    }
+
+private slots:
+    // Read at each registration; no compositor is needed.
+    void initTestCase() { qputenv("WAYLAND_DISPLAY", "wayland-tolkara-test"); }
+    void cleanup() { HotKeyCenter::shared().unregisterAll(); }
+
+    void bindsOnceAndActivationsRunTheirActions()
+    {
+        FakePortal portal;
+        registerCounting();
+        // A second registration while the session is being made asks for no second one.
+        registerCounting();
+        QVERIFY(QTest::qWaitFor([&] { return portal.counts().binds == 1; }, 5000));
+        QVERIFY(HotKeyCenter::shared().isAvailable());
+        QCOMPARE(portal.counts().sessions, 1u);
+
+        QVERIFY(portal.activate(QStringLiteral("tolkara-2")));
+        QTRY_COMPARE(panel, 1);
+        QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
+        QTRY_COMPARE(listening, 1);
+        QTest::qWait(100);
+        QCOMPARE(panel, 1);
+
+        // A new session finds the shortcuts the desktop kept and binds nothing.
+        HotKeyCenter::shared().unregisterAll();
+        registerCounting();
+        QVERIFY(QTest::qWaitFor([&] { return portal.counts().lists == 2; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(portal.counts().binds, 1u);
+        QCOMPARE(portal.counts().sessions, 2u);
+        QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
+        QTRY_COMPARE(listening, 1);
+    }
+
+    void afterUnregisterAllActivationsDoNothing()
+    {
+        FakePortal portal;
+        registerCounting();
+        QVERIFY(QTest::qWaitFor([&] { return portal.counts().binds == 1; }, 5000));
+        HotKeyCenter::shared().unregisterAll();
+        portal.activate(QStringLiteral("tolkara-1"));
+        QTest::qWait(200);
+        QCOMPARE(listening, 0);
+    }
+
+    void withoutUsableShortcutsTheyAreUnavailable_data()
+    {
+        QTest::addColumn<bool>("portalRuns");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no portal") << false << "不提供全局快捷键接口";
+        QTest::newRow("binding declined") << true << "注册全局快捷键失败 status=1";
+    }
+
+    void withoutUsableShortcutsTheyAreUnavailable()
+    {
+        QFETCH(bool, portalRuns);
+        QFETCH(QString, logged);
+        std::optional<FakePortal> portal;
+        if (portalRuns)
+            portal.emplace(QStringList{QStringLiteral("--refuse")});
+        StderrCapture log;
+        QSignalSpy changes(&HotKeyCenter::shared(), &HotKeyCenter::availabilityChanged);
+        registerCounting();
+        QTRY_VERIFY(!HotKeyCenter::shared().isAvailable());
+        QCOMPARE(changes.last().at(0).toBool(), false);
+        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+    }
+};
+
+QTEST_MAIN(PortalShortcutsTest)
+
+#include "PortalShortcutsTest.moc"
