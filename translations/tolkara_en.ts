@@ -400,6 +400,14 @@
         <source>开始使用</source>
         <translation>Get started</translation>
     </message>
+    <message>
+        <source>没有 XWayland：字幕窗可能被其他窗口挡住，也不会出现在每个桌面上。</source>
+        <translation>No XWayland: the caption panel may be covered by other windows and does not appear on every desktop.</translation>
+    </message>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingWindow</name>
@@ -428,6 +436,10 @@
     <message>
         <source>无法加载模型文件 %1：%2</source>
         <translation>Cannot load the model file %1: %2</translation>
+    </message>
+    <message>
+        <source>模型的张量类型 %1 不受支持。</source>
+        <translation>The model’s tensor type %1 is not supported.</translation>
     </message>
 </context>
 <context>
@@ -572,6 +584,10 @@
     <message>
         <source>打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。</source>
         <translation>When on, the caption panel asks to be left out of screen recordings and screen sharing; whether that works on Linux depends on the desktop, and sharing a single window is the safest choice.</translation>
+    </message>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
     </message>
 </context>
 <context>

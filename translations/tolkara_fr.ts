@@ -400,6 +400,14 @@
         <source>开始使用</source>
         <translation>Commencer</translation>
     </message>
+    <message>
+        <source>没有 XWayland：字幕窗可能被其他窗口挡住，也不会出现在每个桌面上。</source>
+        <translation>Pas de XWayland : le panneau de sous-titres peut être masqué par d’autres fenêtres et n’apparaît pas sur tous les bureaux.</translation>
+    </message>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingWindow</name>
@@ -428,6 +436,10 @@
     <message>
         <source>无法加载模型文件 %1：%2</source>
         <translation>Impossible de charger le fichier de modèle %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>模型的张量类型 %1 不受支持。</source>
+        <translation>Le type de tenseur %1 du modèle n’est pas pris en charge.</translation>
     </message>
 </context>
 <context>
@@ -572,6 +584,10 @@
     <message>
         <source>打开后字幕窗会请求不出现在录屏和屏幕共享里；Linux 上是否生效取决于桌面环境，最稳妥的做法是只共享单个窗口。</source>
         <translation>Activé, le panneau de sous-titres demande à être exclu des enregistrements et partages d&apos;écran&#xa0;; sous Linux, l&apos;effet dépend de l&apos;environnement de bureau, et le plus sûr est de ne partager qu&apos;une seule fenêtre.</translation>
+    </message>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
     </message>
 </context>
 <context>
