@@ -16,15 +16,23 @@ struct CommandOption
 {
     CommandLine::Command command;
     const char* name;
+    // The running instance's method.
     const char* method;
+    const char* description;
 };
 
 constexpr std::array commandOptions{
-    CommandOption{CommandLine::Command::Toggle, "toggle", "Toggle"},
-    CommandOption{CommandLine::Command::TogglePanel, "toggle-panel", "TogglePanel"},
-    CommandOption{CommandLine::Command::Stop, "stop", "Stop"},
-    CommandOption{CommandLine::Command::CopyTranscript, "copy-transcript", "CopyTranscript"},
-    CommandOption{CommandLine::Command::Quit, "quit", "Quit"},
+    CommandOption{CommandLine::Command::Toggle, "toggle", "Toggle",
+                  QT_TRANSLATE_NOOP("CommandLine", "开始、暂停或继续听（同 Alt+Super+T）；"
+                                                   "Tolkara 没在运行时启动它并开始听。")},
+    CommandOption{CommandLine::Command::TogglePanel, "toggle-panel", "TogglePanel",
+                  QT_TRANSLATE_NOOP("CommandLine", "显示或隐藏字幕窗（同 Alt+Super+H）。")},
+    CommandOption{CommandLine::Command::Stop, "stop", "Stop",
+                  QT_TRANSLATE_NOOP("CommandLine", "停止并结束会话。")},
+    CommandOption{CommandLine::Command::CopyTranscript, "copy-transcript", "CopyTranscript",
+                  QT_TRANSLATE_NOOP("CommandLine", "把本场记录复制到剪贴板。")},
+    CommandOption{CommandLine::Command::Quit, "quit", "Quit",
+                  QT_TRANSLATE_NOOP("CommandLine", "结束会话并退出 Tolkara。")},
 };
 
 const QString autostartName = QStringLiteral("autostart");
@@ -51,18 +59,11 @@ CommandLine::CommandLine(const QStringList& arguments)
     for (const QString& name : help.names())
         known << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
     parser.addOption({autostartName, tr("启动后立即开始听。")});
-    const std::array descriptions{
-        tr("开始、暂停或继续听（同 Alt+Super+T）；Tolkara 没在运行时启动它并开始听。"),
-        tr("显示或隐藏字幕窗（同 Alt+Super+H）。"),
-        tr("停止并结束会话。"),
-        tr("把本场记录复制到剪贴板。"),
-        tr("结束会话并退出 Tolkara。"),
-    };
-    for (std::size_t i = 0; i < commandOptions.size(); ++i)
-        parser.addOption({QString::fromLatin1(commandOptions[i].name), descriptions[i]});
     known << dashed(autostartName);
-    for (const CommandOption& option : commandOptions)
+    for (const CommandOption& option : commandOptions) {
+        parser.addOption({QString::fromLatin1(option.name), tr(option.description)});
         known << dashed(QString::fromLatin1(option.name));
+    }
 
     const QString seeHelp = tr("用 tolkara --help 查看所有选项。");
     if (!parser.parse(arguments)) {
