@@ -68,7 +68,11 @@ private slots:
             call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                  {QString::fromLatin1(SingleInstance::serviceName), QStringLiteral("State")});
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(reply.arguments().value(0).value<QDBusVariant>().variant().toString(), state);
+        const QString read = reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+        // A held preparation ends, so that the session's tasks can.
+        if (state == QLatin1String("preparing"))
+            fixture->transcriber()->prepareStep.release();
+        QCOMPARE(read, state);
     }
 
     void toggleAndStopDriveTheCoordinator()
