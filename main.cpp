@@ -6,6 +6,8 @@
 #include "engines/speech/SpeechService.h"
 #include "engines/translation/OnDeviceTranslator.h"
 #include "session/AppCoordinator.h"
+#include "shell/CommandInterface.h"
+#include "shell/CommandLine.h"
 #include "shell/DesktopLinks.h"
 #include "shell/DisplayPlatform.h"
 #include "shell/HotKeyCenter.h"
@@ -68,11 +70,22 @@ int main(int argc, char* argv[])
     // Before any window or menu, so that every text is read in this language.
     const InterfaceLanguage language(QLocale::system().uiLanguages());
 
+    CommandLine commandLine(app.arguments());
+    if (commandLine.answersAtOnce())
+        return commandLine.printAnswer();
+    if (commandLine.needsRunningInstance())
+        return commandLine.sendToRunningInstance();
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
-        return SingleInstance::askRunningInstanceToShowPanel() ? 0 : 1;
+    const SingleInstance::Claim claim = instance.claim();
+    if (claim == SingleInstance::Claim::AlreadyRunning)
+        return commandLine.sendToRunningInstance();
 
     AppCoordinator& coordinator = AppCoordinator::shared();
+    // Exported right after the claim, before the windows are built: calls
+    // wait in the event queue until the loop runs, with everything wired.
+    CommandInterface commands(coordinator);
+    if (claim == SingleInstance::Claim::First)
+        commands.registerOn(QDBusConnection::sessionBus());
     coordinator.setEngineFactory(deviceEngines());
     SoundServerAccessCheck audioAccess;
     coordinator.setAudioAccessCheck(&audioAccess);
@@ -119,7 +132,12 @@ int main(int argc, char* argv[])
     // The desktop session is ending.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
                      [&shell](QSessionManager&) { shell.requestQuit(); });
-    QObject::connect(&instance, &SingleInstance::showPanelRequested, &shell, &TolkaraApp::reopen);
+    QObject::connect(&commands, &CommandInterface::showPanelRequested, &shell, &TolkaraApp::reopen);
+    QObject::connect(&commands, &CommandInterface::togglePanelRequested, &shell,
+                     [&panelControl] { panelControl.togglePanel(); });
+    QObject::connect(&commands, &CommandInterface::copyTranscriptRequested, &menu,
+                     &TrayMenu::copyTranscript);
+    QObject::connect(&commands, &CommandInterface::quitRequested, &shell, &TolkaraApp::requestQuit);
 
     QTimer::singleShot(0, &shell, [&shell, &app] { shell.launch(app.arguments()); });
     const int status = QApplication::exec();

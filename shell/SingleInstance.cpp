@@ -4,7 +4,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
@@ -32,22 +31,8 @@ SingleInstance::Claim SingleInstance::claim()
         Log::error(Log::ui(), "无法在会话总线上登记 %s: %s", service, reply.error().message());
         return Claim::NoSessionBus;
     }
-    bus.registerObject(QString::fromLatin1(objectPath), this,
-                       QDBusConnection::ExportScriptableSlots);
     owned = true;
     return Claim::First;
-}
-
-bool SingleInstance::askRunningInstanceToShowPanel()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-        QString::fromLatin1(serviceName), QStringLiteral("ShowPanel"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    Log::error(Log::ui(), "无法让正在运行的实例显示字幕窗: %s", reply.errorMessage());
-    return false;
 }
 
 void SingleInstance::release()
@@ -55,12 +40,6 @@ void SingleInstance::release()
     if (!owned)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(QString::fromLatin1(objectPath));
     bus.interface()->unregisterService(QString::fromLatin1(serviceName));
     owned = false;
-}
-
-void SingleInstance::ShowPanel()
-{
-    emit showPanelRequested();
 }

@@ -14,7 +14,8 @@
 
 bool TolkaraApp::hasAutostartArgument(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--autostart"));
+    return arguments.contains(QStringLiteral("--autostart")) ||
+           arguments.contains(QStringLiteral("--toggle"));
 }
 
 TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
@@ -38,7 +39,8 @@ void TolkaraApp::launch(const QStringList& arguments)
               hasAccess);
 
     if (hasAutostartArgument(arguments)) {
-        Log::info(Log::ui(), "--autostart：自动开始会话");
+        Log::info(Log::ui(), "%s：自动开始会话",
+                  arguments.contains(QStringLiteral("--autostart")) ? "--autostart" : "--toggle");
         // start() shows the panel, or the first-run window without access.
         coordinator.start();
     } else if (hasAccess) {

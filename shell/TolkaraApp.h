@@ -24,7 +24,8 @@ public:
 
     static constexpr int promptDelayMs = 600;
     static QString launchHint() { return tr("点左上角 ▶ 或按 Alt+Super+T 开始听"); }
-    // Only an argument that is exactly "--autostart" counts.
+    // Only an argument that is exactly "--autostart", or "--toggle" (which
+    // found no instance to toggle), counts.
     static bool hasAutostartArgument(const QStringList& arguments);
 
     TolkaraApp(AppCoordinator& coordinator, PanelControl& panel, OnboardingPresenter& onboarding,

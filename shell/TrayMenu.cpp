@@ -81,6 +81,13 @@ void TrayMenu::scheduleRebuild()
 
 TrayMenu::~TrayMenu() = default;
 
+void TrayMenu::copyTranscript()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(coordinator.store()->plainText());
+}
+
 QMenu* TrayMenu::menu() const
 {
     return m_menu.get();
@@ -137,11 +144,7 @@ void TrayMenu::rebuild()
                  [&settings](bool on) { settings.setHideFromScreenSharing(on); });
     menu->addSeparator();
 
-    QAction* copy = addItem(menu, tr("复制本场记录"), [this] {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(coordinator.store()->plainText());
-    });
+    QAction* copy = addItem(menu, tr("复制本场记录"), [this] { copyTranscript(); });
     copy->setObjectName(QStringLiteral("copy"));
     copy->setEnabled(hasLines);
     QAction* exportItem = addItem(menu, tr("导出 Markdown…"), [this] {

@@ -42,6 +42,8 @@ public:
 public slots:
     void rebuild();
     void scheduleRebuild();
+    // The plain-text transcript onto the clipboard ("复制本场记录").
+    void copyTranscript();
 
 private:
     QMenu* addChoice(const QString& title);

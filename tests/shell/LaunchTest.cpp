@@ -1,22 +1,12 @@
 #include "tests/shell/AppProcess.h"
+#include "tests/shell/TestDesktop.h"
 
 #include <QProcess>
 #include <QTest>
 
-namespace {
+using namespace TestDesktop;
 
-// The visible windows whose name is exactly title.
-int visibleWindows(const QString& title)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .size();
-}
+namespace {
 
 const QString panelTitle = QStringLiteral("Tolkara");
 const QString firstRunTitle = QStringLiteral("开始之前");
@@ -50,24 +40,6 @@ void clickInWindow(const QString& title, QPoint point)
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(target.x()),
                        QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-bool waitForWindows(const QString& title, int count)
-{
-    return QTest::qWaitFor([&] { return visibleWindows(title) == count; }, 10000);
-}
-
-void pressKey(const QString& keys)
-{
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
-}
-
-// Plays a spoken sentence into the default output, as a call would.
-void playSpeech(const QString& folder, const QString& text)
-{
-    const QString wav = folder + QStringLiteral("/speech.wav");
-    QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}), 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("paplay"), {wav}), 0);
 }
 
 // Right-clicks the tray icon, which the tray host keeps in the top right corner.
@@ -120,13 +92,15 @@ private slots:
         QFETCH(QString, argument);
         AppProcess app({argument});
         app.start();
-        QVERIFY2(app.waitForLog(QStringLiteral("系统音频=true")), qPrintable(app.log()));
-        // With audio access the panel opens with the hint and no session runs.
-        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
-        QTest::qWait(1500);
-        QVERIFY2(!app.log().contains(QStringLiteral("--autostart：")), qPrintable(app.log()));
+        // Refused before anything starts, the argument named as typed.
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process.exitCode(), 2);
+        QVERIFY2(app.log().contains(argument), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("用 tolkara --help 查看所有选项。")),
+                 qPrintable(app.log()));
         QVERIFY2(!app.log().contains(sessionStarted), qPrintable(app.log()));
-        QCOMPARE(visibleWindows(firstRunTitle), 0);
+        QCOMPARE(visibleWindows(panelTitle), 0);
     }
 
     void withoutASoundServerTheFirstRunWindowOpensAndThePromptFollows()
@@ -155,7 +129,7 @@ private slots:
 
     void relaunchStartsTheSameProgramWithTheSameArguments()
     {
-        AppProcess app({QStringLiteral("--lang-test")}, withoutSoundServer());
+        AppProcess app({QStringLiteral("--autostart")}, withoutSoundServer());
         app.start();
         QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
         const qint64 firstPid = app.process.processId();
@@ -192,7 +166,7 @@ private slots:
         // Gone before the next test needs the bus name.
         QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(commandLine.fileName()); }, 10000));
         QCOMPARE(QString::fromLocal8Bit(words.value(0)), QStringLiteral(TOLKARA_EXECUTABLE));
-        QCOMPARE(words.value(1), QByteArray("--lang-test"));
+        QCOMPARE(words.value(1), QByteArray("--autostart"));
     }
 
     void secondLaunchShowsTheRunningPanelAndExits()

@@ -54,6 +54,9 @@ private slots:
         QTest::addColumn<bool>("autostarts");
         QTest::newRow("exact") << QStringList{"tolkara", "--autostart"} << true;
         QTest::newRow("among others") << QStringList{"tolkara", "-v", "--autostart"} << true;
+        // --toggle reaches the launch only when no instance was there to toggle.
+        QTest::newRow("toggle") << QStringList{"tolkara", "--toggle"} << true;
+        QTest::newRow("toggle-panel") << QStringList{"tolkara", "--toggle-panel"} << false;
         QTest::newRow("none") << QStringList{"tolkara"} << false;
         QTest::newRow("longer word") << QStringList{"tolkara", "--autostarting"} << false;
         QTest::newRow("inside a word") << QStringList{"tolkara", "no--autostart"} << false;

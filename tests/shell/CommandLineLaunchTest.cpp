@@ -1,0 +1,256 @@
+#include "tests/shell/AppProcess.h"
+#include "tests/shell/TestDesktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace TestDesktop;
+
+namespace {
+
+const QString panelTitle = QStringLiteral("Tolkara");
+const QString sessionStarted = QStringLiteral("会话已开始");
+const QString service = QStringLiteral("com.brisel.Tolkara");
+const QString notRunning = QStringLiteral("Tolkara 没有在运行。");
+
+struct Outcome
+{
+    int status = -1; // -1: it did not end by itself
+    QString out;
+    QString err;
+};
+
+// tolkara with one command, the way a script or a desktop shortcut runs it.
+Outcome runTolkara(const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+    env.remove(QStringLiteral("JOURNAL_STREAM"));
+    QProcess tolkara;
+    tolkara.setProcessEnvironment(env);
+    tolkara.start(QStringLiteral(TOLKARA_EXECUTABLE), arguments);
+    Outcome outcome;
+    if (tolkara.waitForFinished(15000) && tolkara.exitStatus() == QProcess::NormalExit)
+        outcome.status = tolkara.exitCode();
+    else
+        tolkara.kill();
+    tolkara.waitForFinished(5000);
+    outcome.out = QString::fromLocal8Bit(tolkara.readAllStandardOutput());
+    outcome.err = QString::fromLocal8Bit(tolkara.readAllStandardError());
+    return outcome;
+}
+
+bool instanceRunning()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(service);
+}
+
+// The running instance's State property; empty without one.
+QString state()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/com/brisel/Tolkara"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({service, QStringLiteral("State")});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+bool waitForState(const QString& pattern, int timeoutMs = 20000)
+{
+    const QRegularExpression expected(QLatin1Char('^') + pattern + QLatin1Char('$'));
+    return QTest::qWaitFor([&] { return expected.match(state()).hasMatch(); }, timeoutMs);
+}
+
+QString clipboard()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.waitForFinished(5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+class CommandLineLaunchTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // The previous test's instance has let go of the bus name.
+        QVERIFY(QTest::qWaitFor([] { return !instanceRunning(); }, 10000));
+    }
+
+    void commandsDriveTheRunningInstance_data()
+    {
+        QTest::addColumn<QString>("before"); // reached with the hot keys
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("after"); // the state, a pattern
+        QTest::addColumn<int>("panels");
+        QTest::newRow("idle, toggle") << "idle"
+                                      << "--toggle"
+                                      << "preparing|running" << 1;
+        QTest::newRow("listening, toggle") << "listening"
+                                           << "--toggle"
+                                           << "paused" << 1;
+        QTest::newRow("paused, toggle") << "paused"
+                                        << "--toggle"
+                                        << "preparing|running" << 1;
+        QTest::newRow("listening, stop") << "listening"
+                                         << "--stop"
+                                         << "idle" << 1;
+        QTest::newRow("idle, stop") << "idle"
+                                    << "--stop"
+                                    << "idle" << 1;
+        QTest::newRow("panel shown, toggle-panel") << "idle"
+                                                   << "--toggle-panel"
+                                                   << "idle" << 0;
+        QTest::newRow("panel hidden, toggle-panel") << "panel hidden"
+                                                    << "--toggle-panel"
+                                                    << "idle" << 1;
+        QTest::newRow("listening, toggle-panel") << "listening"
+                                                 << "--toggle-panel"
+                                                 << "running" << 0;
+    }
+
+    void commandsDriveTheRunningInstance()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, command);
+        QFETCH(QString, after);
+        QFETCH(int, panels);
+        AppProcess app;
+        app.start();
+        QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
+        QVERIFY2(waitForState(QStringLiteral("idle")), qPrintable(app.log()));
+        if (before == QLatin1String("listening") || before == QLatin1String("paused")) {
+            pressKey(QStringLiteral("alt+super+t"));
+            QVERIFY2(waitForState(QStringLiteral("running")), qPrintable(app.log()));
+        }
+        if (before == QLatin1String("paused")) {
+            pressKey(QStringLiteral("alt+super+t"));
+            QVERIFY2(waitForState(QStringLiteral("paused")), qPrintable(app.log()));
+        }
+        if (before == QLatin1String("panel hidden")) {
+            pressKey(QStringLiteral("alt+super+h"));
+            QVERIFY2(waitForWindows(panelTitle, 0), qPrintable(app.log()));
+        }
+
+        const Outcome outcome = runTolkara({command});
+        QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+        QVERIFY2(waitForState(after), qPrintable(state() + QLatin1Char('\n') + app.log()));
+        QVERIFY2(waitForWindows(panelTitle, panels), qPrintable(app.log()));
+        QCOMPARE(app.process.state(), QProcess::Running);
+    }
+
+    void copyTranscriptPutsTheTranscriptOnTheClipboard()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        const Outcome empty = runTolkara({QStringLiteral("--copy-transcript")});
+        QCOMPARE(empty.status, 1);
+        QCOMPARE(empty.err.trimmed(), QStringLiteral("本场还没有可复制的记录。"));
+
+        playSpeech(app.home.path(),
+                   QStringLiteral("Hello and welcome. Tell me about your last project."));
+        // The line is settled a short silence after the speech.
+        QVERIFY2(QTest::qWaitFor(
+                     [] { return runTolkara({QStringLiteral("--copy-transcript")}).status == 0; },
+                     20000),
+                 qPrintable(app.log()));
+        const QString copied = clipboard();
+        QVERIFY2(copied.startsWith(QStringLiteral("[00:")) && copied.size() > 10,
+                 qPrintable(copied));
+    }
+
+    void quitStopsTheSessionAndEndsTheProcess()
+    {
+        AppProcess app({QStringLiteral("--autostart")});
+        app.start();
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        const Outcome outcome = runTolkara({QStringLiteral("--quit")});
+        QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+        QVERIFY(app.waitForExit());
+        QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.process.exitCode(), 0);
+        QVERIFY2(app.log().contains(QStringLiteral("会话已结束")), qPrintable(app.log()));
+    }
+
+    void withoutARunningInstance_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("onStandardError");
+        QTest::addColumn<QStringList>("texts");
+        for (const char* command : {"--toggle-panel", "--stop", "--copy-transcript", "--quit"})
+            QTest::newRow(command) << command << 1 << true << QStringList{notRunning};
+        QTest::newRow("unknown option")
+            << "--bogus" << 2 << true
+            << QStringList{"无法识别的选项：--bogus", "用 tolkara --help 查看所有选项。"};
+        QTest::newRow("help") << "--help" << 0 << false
+                              << QStringList{"--autostart", "--toggle ",         "--toggle-panel",
+                                             "--stop",      "--copy-transcript", "--quit"};
+    }
+
+    void withoutARunningInstance()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, status);
+        QFETCH(bool, onStandardError);
+        QFETCH(QStringList, texts);
+        const Outcome outcome = runTolkara({argument});
+        QCOMPARE(outcome.status, status);
+        const QString printed = onStandardError ? outcome.err : outcome.out;
+        for (const QString& text : texts)
+            QVERIFY2(printed.contains(text), qPrintable(printed));
+        QVERIFY2((onStandardError ? outcome.out : outcome.err).isEmpty(),
+                 qPrintable(outcome.out + outcome.err));
+        // Nothing was started.
+        QVERIFY(!instanceRunning());
+        QCOMPARE(visibleWindows(panelTitle), 0);
+    }
+
+    void toggleWithoutARunningInstanceStartsOneThatListens()
+    {
+        AppProcess app({QStringLiteral("--toggle")});
+        app.start();
+        QVERIFY2(app.waitForLog(QStringLiteral("--toggle：自动开始会话")), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
+        QVERIFY2(waitForState(QStringLiteral("running")), qPrintable(app.log()));
+        // The next one toggles this instance.
+        QCOMPARE(runTolkara({QStringLiteral("--toggle")}).status, 0);
+        QVERIFY2(waitForState(QStringLiteral("paused")), qPrintable(app.log()));
+    }
+
+    void interfaceIsIntrospectable()
+    {
+        AppProcess app;
+        app.start();
+        QVERIFY2(waitForState(QStringLiteral("idle")), qPrintable(app.log()));
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"),
+                    {QStringLiteral("introspect"), QStringLiteral("--session"),
+                     QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                     QStringLiteral("/com/brisel/Tolkara")});
+        QVERIFY(gdbus.waitForFinished(10000));
+        QCOMPARE(gdbus.exitCode(), 0);
+        const QString xml = QString::fromUtf8(gdbus.readAllStandardOutput());
+        const qsizetype start = xml.indexOf(QStringLiteral("interface com.brisel.Tolkara {"));
+        QVERIFY2(start >= 0, qPrintable(xml));
+        const QString ours = xml.mid(start, xml.indexOf(QStringLiteral("};"), start) - start);
+        for (const char* member : {"Toggle();", "TogglePanel();", "ShowPanel();", "Stop();",
+                                   "CopyTranscript();", "Quit();", "readonly s State = 'idle';"})
+            QVERIFY2(ours.contains(QLatin1String(member)), qPrintable(ours));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineLaunchTest)
+#include "CommandLineLaunchTest.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTest>
+
+// What a user does on the private desktop the real application runs on: its
+// windows seen through xdotool, key presses, speech played into the output.
+namespace TestDesktop {
+
+// The visible windows whose name is exactly title.
+inline int visibleWindows(const QString& title)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+inline bool waitForWindows(const QString& title, int count)
+{
+    return QTest::qWaitFor([&] { return visibleWindows(title) == count; }, 10000);
+}
+
+inline void pressKey(const QString& keys)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+// Plays a spoken sentence into the default output, as a call would.
+inline void playSpeech(const QString& folder, const QString& text)
+{
+    const QString wav = folder + QStringLiteral("/speech.wav");
+    QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("paplay"), {wav}), 0);
+}
+
+} // namespace TestDesktop
