@@ -56,25 +56,39 @@ SessionEngineFactory deviceEngines()
     };
 }
 
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    {
+        // The help, a usage error and a command for the running instance need
+        // no window, so they also work where there is no display.
+        QCoreApplication terminal(argc, argv);
+        nameApplication();
+        const InterfaceLanguage language(QLocale::system().uiLanguages());
+        CommandLine commandLine(terminal.arguments());
+        if (commandLine.answersAtOnce())
+            return commandLine.printAnswer();
+        if (commandLine.needsRunningInstance())
+            return commandLine.sendToRunningInstance();
+    }
+
     DisplayPlatform::applyBeforeApplication();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
+    nameApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brisel.Tolkara"));
     // A tray application: closing its windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any window or menu, so that every text is read in this language.
     const InterfaceLanguage language(QLocale::system().uiLanguages());
 
-    CommandLine commandLine(app.arguments());
-    if (commandLine.answersAtOnce())
-        return commandLine.printAnswer();
-    if (commandLine.needsRunningInstance())
-        return commandLine.sendToRunningInstance();
+    const CommandLine commandLine(app.arguments());
     SingleInstance instance;
     const SingleInstance::Claim claim = instance.claim();
     if (claim == SingleInstance::Claim::AlreadyRunning)

@@ -170,6 +170,76 @@
     </message>
 </context>
 <context>
+    <name>CommandInterface</name>
+    <message>
+        <source>Tolkara 只接受会话总线上的命令。</source>
+        <translation>Tolkara only accepts commands on the session bus.</translation>
+    </message>
+    <message>
+        <source>本场还没有可复制的记录。</source>
+        <translation>This session has no transcript to copy yet.</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>开始、暂停或继续听（同 Alt+Super+T）；Tolkara 没在运行时启动它并开始听。</source>
+        <translation>Start, pause or resume listening (like Alt+Super+T); starts Tolkara and listens when it is not running.</translation>
+    </message>
+    <message>
+        <source>显示或隐藏字幕窗（同 Alt+Super+H）。</source>
+        <translation>Show or hide the caption panel (like Alt+Super+H).</translation>
+    </message>
+    <message>
+        <source>停止并结束会话。</source>
+        <translation>Stop and end the session.</translation>
+    </message>
+    <message>
+        <source>把本场记录复制到剪贴板。</source>
+        <translation>Copy this session’s transcript to the clipboard.</translation>
+    </message>
+    <message>
+        <source>结束会话并退出 Tolkara。</source>
+        <translation>End the session and quit Tolkara.</translation>
+    </message>
+    <message>
+        <source>在字幕窗里显示电脑正在播放的语音的双语字幕。</source>
+        <translation>Shows bilingual captions of the speech the computer plays.</translation>
+    </message>
+    <message>
+        <source>启动后立即开始听。</source>
+        <translation>Start listening right after launch.</translation>
+    </message>
+    <message>
+        <source>用 tolkara --help 查看所有选项。</source>
+        <translation>Run tolkara --help to see all options.</translation>
+    </message>
+    <message>
+        <source>无法识别的选项：%1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Unexpected argument: %1</translation>
+    </message>
+    <message>
+        <source>一次只能用其中一个选项：%1</source>
+        <translation>Only one of these options at a time: %1</translation>
+    </message>
+    <message>
+        <source>连不上会话总线：%1</source>
+        <translation>Cannot reach the session bus: %1</translation>
+    </message>
+    <message>
+        <source>Tolkara 没有在运行。</source>
+        <translation>Tolkara is not running.</translation>
+    </message>
+    <message>
+        <source>正在运行的 Tolkara 没有回应：%1</source>
+        <translation>The running Tolkara did not answer: %1</translation>
+    </message>
+</context>
+<context>
     <name>DisplayMode</name>
     <message>
         <source>仅原文</source>

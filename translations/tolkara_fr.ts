@@ -170,6 +170,76 @@
     </message>
 </context>
 <context>
+    <name>CommandInterface</name>
+    <message>
+        <source>Tolkara 只接受会话总线上的命令。</source>
+        <translation>Tolkara n’accepte de commandes que sur le bus de session.</translation>
+    </message>
+    <message>
+        <source>本场还没有可复制的记录。</source>
+        <translation>Cette session n’a encore aucune transcription à copier.</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>开始、暂停或继续听（同 Alt+Super+T）；Tolkara 没在运行时启动它并开始听。</source>
+        <translation>Démarrer, mettre en pause ou reprendre l’écoute (comme Alt+Super+T) ; lance Tolkara et écoute s’il ne tourne pas.</translation>
+    </message>
+    <message>
+        <source>显示或隐藏字幕窗（同 Alt+Super+H）。</source>
+        <translation>Afficher ou masquer le panneau de sous-titres (comme Alt+Super+H).</translation>
+    </message>
+    <message>
+        <source>停止并结束会话。</source>
+        <translation>Arrêter et terminer la session.</translation>
+    </message>
+    <message>
+        <source>把本场记录复制到剪贴板。</source>
+        <translation>Copier la transcription de la session dans le presse-papiers.</translation>
+    </message>
+    <message>
+        <source>结束会话并退出 Tolkara。</source>
+        <translation>Terminer la session et quitter Tolkara.</translation>
+    </message>
+    <message>
+        <source>在字幕窗里显示电脑正在播放的语音的双语字幕。</source>
+        <translation>Affiche des sous-titres bilingues de la parole que joue l’ordinateur.</translation>
+    </message>
+    <message>
+        <source>启动后立即开始听。</source>
+        <translation>Commencer à écouter dès le lancement.</translation>
+    </message>
+    <message>
+        <source>用 tolkara --help 查看所有选项。</source>
+        <translation>Lancez tolkara --help pour voir toutes les options.</translation>
+    </message>
+    <message>
+        <source>无法识别的选项：%1</source>
+        <translation>Option inconnue : %1</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Argument en trop : %1</translation>
+    </message>
+    <message>
+        <source>一次只能用其中一个选项：%1</source>
+        <translation>Une seule de ces options à la fois : %1</translation>
+    </message>
+    <message>
+        <source>连不上会话总线：%1</source>
+        <translation>Impossible de joindre le bus de session : %1</translation>
+    </message>
+    <message>
+        <source>Tolkara 没有在运行。</source>
+        <translation>Tolkara n’est pas lancé.</translation>
+    </message>
+    <message>
+        <source>正在运行的 Tolkara 没有回应：%1</source>
+        <translation>Le Tolkara lancé n’a pas répondu : %1</translation>
+    </message>
+</context>
+<context>
     <name>DisplayMode</name>
     <message>
         <source>仅原文</source>

@@ -26,10 +26,16 @@ struct Outcome
 };
 
 // tolkara with one command, the way a script or a desktop shortcut runs it.
-Outcome runTolkara(const QStringList& arguments)
+Outcome runTolkara(const QStringList& arguments, bool withoutDisplay = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+    if (withoutDisplay) {
+        // A window system plugin would abort here.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
     env.remove(QStringLiteral("JOURNAL_STREAM"));
     QProcess tolkara;
     tolkara.setProcessEnvironment(env);
@@ -216,6 +222,25 @@ private slots:
         // Nothing was started.
         QVERIFY(!instanceRunning());
         QCOMPARE(visibleWindows(panelTitle), 0);
+    }
+
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("help") << "--help" << 0 << "--toggle-panel";
+        QTest::newRow("unknown option") << "--bogus" << 2 << "无法识别的选项：--bogus";
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        const Outcome outcome = runTolkara({argument}, true);
+        QCOMPARE(outcome.status, status);
+        QVERIFY2((outcome.out + outcome.err).contains(text), qPrintable(outcome.out + outcome.err));
     }
 
     void toggleWithoutARunningInstanceStartsOneThatListens()
