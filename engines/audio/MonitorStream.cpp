@@ -8,7 +8,6 @@
 #include <pulse/subscribe.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <set>
 #include <utility>
