@@ -1,5 +1,6 @@
 #include "core/PanelControl.h"
 #include "engines/assets/ModelStore.h"
+#include "engines/audio/PlaybackStreams.h"
 #include "engines/audio/SoundServerAccessCheck.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/SpeechRecognizer.h"
@@ -43,7 +44,10 @@ private:
     CaptionPanelController& panel;
 };
 
-SessionEngineFactory deviceEngines()
+// liveCapture is the capture of the running session, told when the capture
+// target changes.
+SessionEngineFactory deviceEngines(const AppSettings& settings,
+                                   std::weak_ptr<SystemAudioCapture>& liveCapture)
 {
     return {
         [](const QString& locale, const QStringList& glossary) {
@@ -52,7 +56,11 @@ SessionEngineFactory deviceEngines()
         [](const QString& source, const QString& target) {
             return std::make_shared<OnDeviceTranslator>(source, target);
         },
-        [] { return std::make_shared<SystemAudioCapture>(); },
+        [&settings, &liveCapture] {
+            auto capture = std::make_shared<SystemAudioCapture>(settings.captureTarget());
+            liveCapture = capture;
+            return capture;
+        },
     };
 }
 
@@ -100,7 +108,17 @@ int main(int argc, char* argv[])
     CommandInterface commands(coordinator);
     if (claim == SingleInstance::Claim::First)
         commands.registerOn(QDBusConnection::sessionBus());
-    coordinator.setEngineFactory(deviceEngines());
+    AppSettings& settings = *coordinator.settings();
+    std::weak_ptr<SystemAudioCapture> liveCapture;
+    coordinator.setEngineFactory(deviceEngines(settings, liveCapture));
+    QObject::connect(&settings, &AppSettings::captureTargetChanged, &settings,
+                     [&settings, &liveCapture] {
+                         if (const auto capture = liveCapture.lock())
+                             capture->setApplication(settings.captureTarget());
+                     });
+    const auto playingApplications = [] {
+        return PlaybackStreams::applications(std::chrono::milliseconds(300));
+    };
     SoundServerAccessCheck audioAccess;
     coordinator.setAudioAccessCheck(&audioAccess);
 
@@ -121,6 +139,7 @@ int main(int argc, char* argv[])
     });
     coordinator.setOnboardingPresenter(&onboarding);
     SettingsWindow settingsWindow(coordinator, openModelFolder);
+    settingsWindow.setPlayingApplications(playingApplications);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     // Where the hot keys do not work, both windows name the commands to bind instead.
     QObject::connect(&HotKeyCenter::shared(), &HotKeyCenter::availabilityChanged, &settingsWindow,
@@ -136,7 +155,8 @@ int main(int argc, char* argv[])
 
     TrayMenu menu(coordinator, panelControl,
                   {[&settingsWindow] { settingsWindow.show(); },
-                   [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); }});
+                   [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); },
+                   playingApplications});
     QObject::connect(&panel, &CaptionPanelController::visibleChanged, &menu,
                      &TrayMenu::scheduleRebuild);
     TrayIcon tray(coordinator, menu.menu());

@@ -11,8 +11,10 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QTimer>
 
 #include <utility>
 
@@ -62,9 +64,10 @@ TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions act
     connect(&coordinator, &AppCoordinator::stateChanged, this, &TrayMenu::scheduleRebuild);
     connect(coordinator.store(), &CaptionStore::lineCountChanged, this, &TrayMenu::scheduleRebuild);
     AppSettings* settings = coordinator.settings();
-    for (auto changed : {&AppSettings::displayModeChanged, &AppSettings::sourceLanguageChanged,
-                         &AppSettings::targetLanguageChanged, &AppSettings::clickThroughChanged,
-                         &AppSettings::hideFromScreenSharingChanged})
+    for (auto changed :
+         {&AppSettings::displayModeChanged, &AppSettings::sourceLanguageChanged,
+          &AppSettings::targetLanguageChanged, &AppSettings::clickThroughChanged,
+          &AppSettings::hideFromScreenSharingChanged, &AppSettings::captureTargetChanged})
         connect(settings, changed, this, &TrayMenu::scheduleRebuild);
     rebuild();
 }
@@ -137,6 +140,7 @@ void TrayMenu::rebuild()
     addDisplayModeChoice();
     addLanguageChoice(tr("面试官语言"), true);
     addLanguageChoice(tr("翻译成"), false);
+    addCaptureTargetChoice();
     addCheckItem(QStringLiteral("clickThrough"), tr("鼠标穿透字幕窗"), settings.clickThrough(),
                  [&settings](bool on) { settings.setClickThrough(on); });
     addCheckItem(QStringLiteral("hideFromScreenSharing"), tr("屏幕共享时对他人隐藏"),
@@ -203,6 +207,53 @@ void TrayMenu::addLanguageChoice(const QString& title, bool sources)
         });
         option->setCheckable(true);
         option->setChecked(language.id == current);
+        group->addAction(option);
+    }
+}
+
+void TrayMenu::addCaptureTargetChoice()
+{
+    QMenu* choice = addChoice(tr("收听"));
+    choice->menuAction()->setObjectName(QStringLiteral("captureTarget"));
+    fillCaptureTargets(choice, false);
+    // Applications start and stop playing while the user looks.
+    auto* refresh = new QTimer(choice);
+    refresh->setInterval(2000);
+    connect(refresh, &QTimer::timeout, choice,
+            [this, choice] { fillCaptureTargets(choice, true); });
+    connect(choice, &QMenu::aboutToShow, choice, [this, choice, refresh] {
+        fillCaptureTargets(choice, true);
+        refresh->start();
+    });
+    connect(choice, &QMenu::aboutToHide, refresh, &QTimer::stop);
+}
+
+void TrayMenu::fillCaptureTargets(QMenu* choice, bool askPlaying)
+{
+    choice->clear();
+    for (QActionGroup* old : choice->findChildren<QActionGroup*>())
+        delete old;
+    auto* group = new QActionGroup(choice);
+    AppSettings* settings = coordinator.settings();
+    const QString chosen = settings->captureTarget();
+    QAction* all =
+        addItem(choice, tr("全部系统声音"), [settings] { settings->setCaptureTarget({}); });
+    all->setCheckable(true);
+    all->setChecked(chosen.isEmpty());
+    group->addAction(all);
+    const QList<PlaybackApplication> playing = askPlaying && actions.playingApplications
+                                                   ? actions.playingApplications()
+                                                   : QList<PlaybackApplication>();
+    for (const PlaybackApplication& application : PlaybackApplication::offered(playing, chosen)) {
+        const QString title =
+            application.waiting ? tr("%1（等它播放）").arg(application.name) : application.name;
+        QAction* option = addItem(choice, title, [settings, name = application.name] {
+            settings->setCaptureTarget(name);
+        });
+        if (!application.iconName.isEmpty())
+            option->setIcon(QIcon::fromTheme(application.iconName));
+        option->setCheckable(true);
+        option->setChecked(application.name == chosen);
         group->addAction(option);
     }
 }

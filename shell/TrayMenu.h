@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaybackApplication.h"
 #include "session/AppCoordinator.h"
 
 #include <QObject>
@@ -27,6 +28,9 @@ public:
         std::function<void()> showSettings;
         std::function<void()> showOnboarding;
         std::function<void()> quit;
+        // The applications playing now, for the "收听" choice; asked each
+        // time that choice opens and while it stays open.
+        std::function<QList<PlaybackApplication>()> playingApplications;
     };
 
     static QString suggestedExportName() { return QStringLiteral("interview-transcript.md"); }
@@ -50,6 +54,9 @@ private:
     QAction* addItem(QMenu* into, const QString& title, std::function<void()> action);
     void addDisplayModeChoice();
     void addLanguageChoice(const QString& title, bool sources);
+    void addCaptureTargetChoice();
+    // Without asking, only the whole system sound and the chosen application.
+    void fillCaptureTargets(QMenu* choice, bool askPlaying);
     void addCheckItem(const QString& name, const QString& title, bool checked,
                       std::function<void(bool)> set);
 

@@ -244,6 +244,7 @@ void AppSettings::loadValues()
         asBool(s.value("hideFromScreenSharing")).value_or(m_hideFromScreenSharing);
     m_glossary = glossaryEntries(s.value("glossary"));
     m_saveTranscripts = asBool(s.value("saveTranscripts")).value_or(m_saveTranscripts);
+    m_captureTarget = asText(s.value("captureTarget")).value_or(m_captureTarget);
     if (const QVariant frame = s.value(panelFrameKey); frame.typeId() == QMetaType::QRect)
         m_panelFrame = frame.toRect();
 }
@@ -360,6 +361,15 @@ void AppSettings::setSaveTranscripts(bool value)
 {
     assign(m_saveTranscripts, value, "saveTranscripts", value,
            &AppSettings::saveTranscriptsChanged);
+}
+
+void AppSettings::setCaptureTarget(const QString& value)
+{
+    if (value.size() > SettingLimits::maxTextLength) {
+        Log::error(Log::ui(), "收听对象的名字过长，不予保存");
+        return;
+    }
+    assign(m_captureTarget, value, "captureTarget", value, &AppSettings::captureTargetChanged);
 }
 
 void AppSettings::setPanelFrame(const QRect& value)

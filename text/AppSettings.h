@@ -36,6 +36,8 @@ class AppSettings : public QObject
     Q_PROPERTY(QStringList glossary READ glossary WRITE setGlossary NOTIFY glossaryChanged)
     Q_PROPERTY(bool saveTranscripts READ saveTranscripts WRITE setSaveTranscripts NOTIFY
                    saveTranscriptsChanged)
+    Q_PROPERTY(
+        QString captureTarget READ captureTarget WRITE setCaptureTarget NOTIFY captureTargetChanged)
     Q_PROPERTY(QRect panelFrame READ panelFrame WRITE setPanelFrame NOTIFY panelFrameChanged)
 
 public:
@@ -68,6 +70,8 @@ public:
     bool hideFromScreenSharing() const { return m_hideFromScreenSharing; }
     QStringList glossary() const { return m_glossary; }
     bool saveTranscripts() const { return m_saveTranscripts; }
+    // The application whose sound is captioned; empty for all the system plays.
+    QString captureTarget() const { return m_captureTarget; }
     // The caption panel's last frame; invalid until one is saved.
     QRect panelFrame() const { return m_panelFrame; }
 
@@ -83,6 +87,8 @@ public:
     void setHideFromScreenSharing(bool value);
     void setGlossary(const QStringList& value);
     void setSaveTranscripts(bool value);
+    // Text past SettingLimits::maxTextLength is refused.
+    void setCaptureTarget(const QString& value);
     void setPanelFrame(const QRect& value);
 
     // {minimum, maximum, step} of a numeric setting, for the settings window.
@@ -110,6 +116,7 @@ signals:
     void hideFromScreenSharingChanged();
     void glossaryChanged();
     void saveTranscriptsChanged();
+    void captureTargetChanged();
     void panelFrameChanged();
 
 private:
@@ -141,5 +148,6 @@ private:
     bool m_hideFromScreenSharing = true;
     QStringList m_glossary;
     bool m_saveTranscripts = false;
+    QString m_captureTarget;
     QRect m_panelFrame;
 };

@@ -659,6 +659,10 @@
         <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
         <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
     </message>
+    <message>
+        <source>收听</source>
+        <translation>Listen to</translation>
+    </message>
 </context>
 <context>
     <name>SettingsWindow</name>
@@ -697,6 +701,14 @@
     <message>
         <source>设置</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>全部系统声音</source>
+        <translation>All system sound</translation>
+    </message>
+    <message>
+        <source>%1（等它播放）</source>
+        <translation>%1 (waiting for it to play)</translation>
     </message>
 </context>
 <context>
@@ -931,6 +943,18 @@
     <message>
         <source>显示模式</source>
         <translation>Display mode</translation>
+    </message>
+    <message>
+        <source>收听</source>
+        <translation>Listen to</translation>
+    </message>
+    <message>
+        <source>全部系统声音</source>
+        <translation>All system sound</translation>
+    </message>
+    <message>
+        <source>%1（等它播放）</source>
+        <translation>%1 (waiting for it to play)</translation>
     </message>
 </context>
 <context>

@@ -659,6 +659,10 @@
         <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
         <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
     </message>
+    <message>
+        <source>收听</source>
+        <translation>Écouter</translation>
+    </message>
 </context>
 <context>
     <name>SettingsWindow</name>
@@ -697,6 +701,14 @@
     <message>
         <source>设置</source>
         <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>全部系统声音</source>
+        <translation>Tout le son du système</translation>
+    </message>
+    <message>
+        <source>%1（等它播放）</source>
+        <translation>%1 (en attente de lecture)</translation>
     </message>
 </context>
 <context>
@@ -931,6 +943,18 @@
     <message>
         <source>显示模式</source>
         <translation>Mode d&apos;affichage</translation>
+    </message>
+    <message>
+        <source>收听</source>
+        <translation>Écouter</translation>
+    </message>
+    <message>
+        <source>全部系统声音</source>
+        <translation>Tout le son du système</translation>
+    </message>
+    <message>
+        <source>%1（等它播放）</source>
+        <translation>%1 (en attente de lecture)</translation>
     </message>
 </context>
 <context>

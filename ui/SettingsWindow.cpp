@@ -63,6 +63,8 @@ SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<void()
     for (auto changed : {&AppSettings::fontSizeChanged, &AppSettings::opacityChanged,
                          &AppSettings::revealPaceChanged, &AppSettings::visibleLinesChanged})
         connect(settings, changed, this, &SettingsWindow::labelsChanged);
+    connect(settings, &AppSettings::captureTargetChanged, this,
+            &SettingsWindow::captureTargetOptionsChanged);
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -115,8 +117,34 @@ QString SettingsWindow::visibleLinesLabel() const
     return visibleLinesLabel(settings()->visibleLines());
 }
 
+QVariantList SettingsWindow::captureTargetOptions() const
+{
+    QVariantList options{QVariantMap{{QStringLiteral("id"), QString()},
+                                     {QStringLiteral("label"), tr("全部系统声音")}}};
+    for (const PlaybackApplication& application :
+         PlaybackApplication::offered(m_playing, settings()->captureTarget())) {
+        const QString label =
+            application.waiting ? tr("%1（等它播放）").arg(application.name) : application.name;
+        options.append(QVariantMap{{QStringLiteral("id"), application.name},
+                                   {QStringLiteral("label"), label}});
+    }
+    return options;
+}
+
+void SettingsWindow::setPlayingApplications(std::function<QList<PlaybackApplication>()> playing)
+{
+    m_playingApplications = std::move(playing);
+}
+
+void SettingsWindow::refreshCaptureTargets()
+{
+    m_playing = m_playingApplications ? m_playingApplications() : QList<PlaybackApplication>();
+    emit captureTargetOptionsChanged();
+}
+
 void SettingsWindow::show()
 {
+    refreshCaptureTargets();
     if (!m_window.view())
         makeWindow();
     m_window.show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaybackApplication.h"
 #include "text/AppSettings.h"
 #include "ui/FixedSizeWindow.h"
 
@@ -25,6 +26,10 @@ class SettingsWindow : public QObject
     Q_PROPERTY(QString revealPaceLabel READ revealPaceLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString revealPaceExplanation READ revealPaceExplanation NOTIFY labelsChanged)
     Q_PROPERTY(QString visibleLinesLabel READ visibleLinesLabel NOTIFY labelsChanged)
+    // [{id, label}, ...]: the whole system sound (id empty), then the
+    // applications playing and the chosen one.
+    Q_PROPERTY(QVariantList captureTargetOptions READ captureTargetOptions NOTIFY
+                   captureTargetOptionsChanged)
 
 public:
     static constexpr int width = 460;
@@ -58,19 +63,28 @@ public:
     QString revealPaceLabel() const;
     QString revealPaceExplanation() const;
     QString visibleLinesLabel() const;
+    QVariantList captureTargetOptions() const;
+
+    // Where captureTargetOptions learns which applications play.
+    void setPlayingApplications(std::function<QList<PlaybackApplication>()> playing);
 
     Q_INVOKABLE void openModelFolder();
+    // Asks again which applications play.
+    Q_INVOKABLE void refreshCaptureTargets();
 
 signals:
     void sessionActiveChanged();
     void hotKeysAvailableChanged();
     void labelsChanged();
+    void captureTargetOptionsChanged();
 
 private:
     void makeWindow();
 
     AppCoordinator& coordinator;
     std::function<void()> m_openModelFolder;
+    std::function<QList<PlaybackApplication>()> m_playingApplications;
+    QList<PlaybackApplication> m_playing;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;
     bool m_hotKeysAvailable = true;

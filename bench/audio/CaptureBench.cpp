@@ -1,6 +1,7 @@
 // CPU time of capturing and converting system audio, beside parec recording
-// the same monitor for the same time. Run inside tests/support/with-services
-// --pulse (see README.md).
+// the same monitor for the same time; then, with two applications playing,
+// capturing one of them against capturing the whole output. Run inside
+// tests/support/with-services --pulse (see README.md).
 #include "core/TolkaraError.h"
 #include "engines/audio/PCMConverter.h"
 #include "engines/audio/SystemAudioCapture.h"
@@ -82,6 +83,61 @@ double converterSecondsPerMinute()
     return frames > 0 ? spent : -1;
 }
 
+// CPU seconds of this process while a capture of application (everything
+// when empty) runs for seconds; frames counts what it delivered.
+QCoro::Task<double> captureSeconds(const QString& application, int seconds,
+                                   std::atomic<long long>& frames)
+{
+    SystemAudioCapture capture(application);
+    const double before = processSeconds();
+    co_await capture.start(
+        AudioFormat{16000, 1, SampleType::Int16, true},
+        [&frames](const PcmBuffer& buffer) { frames += buffer.frameCount(); },
+        [](std::exception_ptr error) {
+            std::fprintf(stderr, "capture failed: %s\n", qPrintable(errorDescription(error)));
+        });
+    QTimer timer;
+    timer.start(std::chrono::seconds(seconds));
+    co_await timer;
+    const double spent = processSeconds() - before;
+    co_await capture.stop();
+    co_return spent;
+}
+
+// Two applications play at once: one application's capture against the whole output's.
+QCoro::Task<int> benchOneApplication(const QString& speech, const QString& music, int seconds)
+{
+    QProcess call;
+    call.start(QStringLiteral("paplay"),
+               {QStringLiteral("--property=application.name=Call"), speech});
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+                 {QStringLiteral("--property=application.name=Music"), music});
+    std::atomic<long long> wholeFrames{0};
+    std::atomic<long long> callFrames{0};
+    double whole = 0;
+    double one = 0;
+    try {
+        whole = co_await captureSeconds({}, seconds, wholeFrames);
+        one = co_await captureSeconds(QStringLiteral("Call"), seconds, callFrames);
+    } catch (...) {
+        std::fprintf(stderr, "start failed: %s\n",
+                     qPrintable(errorDescription(std::current_exception())));
+        co_return 1;
+    }
+    call.kill();
+    player.kill();
+    call.waitForFinished();
+    player.waitForFinished();
+    std::printf("two applications playing, %d s each:\n", seconds);
+    std::printf("  whole output, CPU per minute   %.3f s (%.1f s of audio)\n",
+                whole * 60.0 / double(seconds), double(wholeFrames) / 16000.0);
+    std::printf("  one application, CPU per minute %.3f s (%.1f s of audio)\n",
+                one * 60.0 / double(seconds), double(callFrames) / 16000.0);
+    std::printf("  ratio one application / whole  %.2f\n", whole > 0 ? one / whole : 0.0);
+    co_return 0;
+}
+
 QCoro::Task<int> bench(int seconds)
 {
     const QString work = qEnvironmentVariable("TOLKARA_TEST_WORK", QStringLiteral("/tmp"));
@@ -144,7 +200,17 @@ QCoro::Task<int> bench(int seconds)
                 parecPerMinute / 60.0 * 100.0);
     std::printf("ratio capture / parec          %.2f\n",
                 parecPerMinute > 0 ? perMinute / parecPerMinute : 0.0);
-    co_return 0;
+
+    const QString music = work + QStringLiteral("/music.wav");
+    if (!run(QStringLiteral("sox"),
+             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+              QStringLiteral("-c"), QStringLiteral("2"), music, QStringLiteral("synth"),
+              QString::number(seconds * 2 + 10), QStringLiteral("sine"), QStringLiteral("300-900"),
+              QStringLiteral("vol"), QStringLiteral("0.3")}) ||
+        !run(QStringLiteral("sox"),
+             {speech, long_, QStringLiteral("repeat"), QString::number(seconds * 2 / 5 + 4)}))
+        co_return 2;
+    co_return co_await benchOneApplication(long_, music, seconds);
 }
 
 } // namespace

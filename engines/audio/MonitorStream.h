@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioFormat.h"
+#include "engines/audio/PlaybackStreams.h"
 #include "engines/audio/PulseConnection.h"
 
 #include <QString>
@@ -10,12 +11,20 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 // A record stream on the monitor of the default output, at 48 kHz mono float
 // with fragments of about 20 ms, on a main loop thread of its own (the audio
 // thread). It never moves to another source: when its monitor goes away the
 // stream breaks instead of drifting to a microphone.
+//
+// Given an application, it records only that application instead: one record
+// stream per playback stream of it, each on the monitor of the output it plays
+// to, made again when the playback stream moves or comes back, and mixed into
+// one signal clipped to full scale. While none of them plays it reports the
+// output as suspended: the application's silence is not a fault.
 class MonitorStream
 {
 public:
@@ -35,7 +44,8 @@ public:
     // Connects and starts recording. Throws AudioCaptureError::audioAccessDenied
     // when the server cannot be reached, noOutputDevice when it has no default
     // output with a monitor, PlatformError with the server's text otherwise.
-    explicit MonitorStream(std::chrono::milliseconds timeout);
+    // An empty application records the whole default output.
+    MonitorStream(std::chrono::milliseconds timeout, const QString& application = {});
     // Disconnects without waiting for the server; no handler runs afterwards.
     // Never call it on the audio thread.
     ~MonitorStream();
@@ -54,6 +64,24 @@ private:
     static void onSuspendedChanged(pa_stream* stream, void* self);
     static void onServerEvent(pa_context* context, pa_subscription_event_type_t type,
                               std::uint32_t index, void* self);
+    // A record stream on one playback stream of the application.
+    struct Tap
+    {
+        pa_stream* stream = nullptr;
+        std::uint32_t sink = PA_INVALID_INDEX;
+        bool corked = false;
+        std::vector<float> pending;
+    };
+
+    static void onTapStateChanged(pa_stream* stream, void* self);
+    static void onTapReadable(pa_stream* stream, std::size_t bytes, void* self);
+    // Lists the outputs and playback streams and brings the taps in line.
+    void refreshTaps();
+    void applyTaps(const std::vector<PlaybackStreams::Stream>& streams);
+    void openTap(const PlaybackStreams::Stream& stream);
+    void endTap(std::map<std::uint32_t, Tap>::iterator tap);
+    void mixTaps();
+    void setSuspended(bool suspended);
     void interrupt(const QString& reason);
     void reportDefaultOutputChanged();
     void close();
@@ -68,4 +96,13 @@ private:
     std::optional<QString> m_interruption;
     bool m_defaultOutputChanged = false;
     Handlers m_handlers;
+
+    QString m_application;
+    std::map<std::uint32_t, Tap> m_taps;                   // by playback stream
+    std::vector<pa_stream*> m_endedTaps;                   // released outside their own callbacks
+    std::map<std::uint32_t, std::uint32_t> m_sinkMonitors; // output to its monitor source
+    std::vector<PlaybackStreams::Stream> m_listed;
+    bool m_listing = false;
+    bool m_listAgain = false;
+    std::vector<float> m_mix;
 };

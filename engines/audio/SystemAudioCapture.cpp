@@ -38,8 +38,9 @@ bool isServerAway(const std::exception_ptr& failure)
 
 } // namespace
 
-SystemAudioCapture::SystemAudioCapture()
-    : m_controlQueue(std::make_unique<Worker>(QStringLiteral("tolkara-capture")))
+SystemAudioCapture::SystemAudioCapture(const QString& application)
+    : m_controlQueue(std::make_unique<Worker>(QStringLiteral("tolkara-capture"))),
+      m_application(application)
 {}
 
 SystemAudioCapture::~SystemAudioCapture()
@@ -108,6 +109,22 @@ void SystemAudioCapture::setStatusHandler(StatusHandler onStatus)
     m_onStatus = std::move(onStatus);
 }
 
+void SystemAudioCapture::setApplication(const QString& application)
+{
+    std::uint64_t stream = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_application == application)
+            return;
+        m_application = application;
+        // With no stream running, the next rebuild or start reads it.
+        if (m_isStopping || !m_stream)
+            return;
+        stream = m_streamId;
+    }
+    replaceStream(stream, "收听对象已改变，重新开始采集");
+}
+
 int SystemAudioCapture::restartAttempts() const
 {
     std::lock_guard lock(m_lock);
@@ -116,7 +133,12 @@ int SystemAudioCapture::restartAttempts() const
 
 bool SystemAudioCapture::startStream(std::uint64_t generation)
 {
-    auto stream = std::make_shared<MonitorStream>(connectTimeout);
+    QString application;
+    {
+        std::lock_guard lock(m_lock);
+        application = m_application;
+    }
+    auto stream = std::make_shared<MonitorStream>(connectTimeout, application);
     std::uint64_t id = 0;
     bool recovered = false;
     {
@@ -138,9 +160,13 @@ bool SystemAudioCapture::startStream(std::uint64_t generation)
                                  std::size_t bytes) { handleAudio(format, data, bytes); },
         .onInterrupted = [this, id](const QString& reason) { handleInterruption(id, reason); },
         .onSuspended = [this, id](bool suspended) { handleSuspended(id, suspended); },
-        .onDefaultOutputChanged = [this, id] { followDefaultOutput(id); },
+        .onDefaultOutputChanged = [this,
+                                   id] { replaceStream(id, "默认输出已切换，改录新的默认输出"); },
     });
-    Log::info(Log::audio(), "系统音频采集已启动");
+    if (application.isEmpty())
+        Log::info(Log::audio(), "系统音频采集已启动");
+    else
+        Log::info(Log::audio(), "系统音频采集已启动，只录 %s", application);
     if (recovered) {
         Log::info(Log::audio(), "声音服务已恢复，继续采集");
         reportStatus(Status::Capturing);
@@ -212,9 +238,9 @@ void SystemAudioCapture::handleSuspended(std::uint64_t stream, bool suspended)
     m_lastBufferAt = Clock::now();
 }
 
-void SystemAudioCapture::followDefaultOutput(std::uint64_t stream)
+void SystemAudioCapture::replaceStream(std::uint64_t stream, const char* why)
 {
-    m_controlQueue->post([this, stream] {
+    m_controlQueue->post([this, stream, why] {
         std::shared_ptr<MonitorStream> old;
         std::uint64_t generation = 0;
         {
@@ -224,7 +250,7 @@ void SystemAudioCapture::followDefaultOutput(std::uint64_t stream)
             old = std::move(m_stream);
             generation = m_generation;
         }
-        Log::info(Log::audio(), "默认输出已切换，改录新的默认输出");
+        Log::info(Log::audio(), why);
         old.reset();
         try {
             startStream(generation);

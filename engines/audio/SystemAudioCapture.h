@@ -23,10 +23,14 @@ class Worker;
 // server answers but refuses the stream. A watchdog rebuilds a stream that
 // went silent while its output was not suspended. Follows the default output
 // when it changes.
+//
+// Given an application, records only the sound that application plays (see
+// MonitorStream) and waits, without a fault, while it plays nothing.
 class SystemAudioCapture : public AudioSource
 {
 public:
-    SystemAudioCapture();
+    // An empty application records everything the default output plays.
+    explicit SystemAudioCapture(const QString& application = {});
     ~SystemAudioCapture() override;
 
     // Fails with AudioCaptureError::audioAccessDenied, noOutputDevice or the
@@ -36,6 +40,9 @@ public:
     // Returns within about 2 s even when the server stopped answering.
     QCoro::Task<> stop() override;
     void setStatusHandler(StatusHandler onStatus) override;
+
+    // Takes effect at once in a running capture, and at the next start otherwise.
+    void setApplication(const QString& application);
 
     // Rebuilds scheduled since the last successful start or rebuild.
     int restartAttempts() const;
@@ -48,7 +55,9 @@ private:
     void handleAudio(const AudioFormat& format, const void* data, std::size_t bytes);
     void handleInterruption(std::uint64_t stream, const QString& reason);
     void handleSuspended(std::uint64_t stream, bool suspended);
-    void followDefaultOutput(std::uint64_t stream);
+    // On the control queue: the stream numbered stream, if still current,
+    // is replaced by a new one.
+    void replaceStream(std::uint64_t stream, const char* why);
     void scheduleRestart(const QString& reason);
     void rebuild(std::uint64_t generation);
     void rebuildFailed(std::uint64_t generation, std::exception_ptr failure);
@@ -65,6 +74,7 @@ private:
     // Number of m_stream, so that late reports of streams gone are ignored.
     std::uint64_t m_streamId = 0;
     std::uint64_t m_streamCount = 0;
+    QString m_application;
     std::unique_ptr<PCMConverter> m_converter;
     std::optional<AudioFormat> m_converterInputFormat;
     std::optional<AudioFormat> m_outputFormat;

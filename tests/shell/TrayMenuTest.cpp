@@ -14,6 +14,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QAction* item(QMenu* menu, const QString& name)
@@ -68,6 +70,7 @@ class TrayMenuTest : public QObject
     int settingsShown = 0;
     int onboardingShown = 0;
     int quits = 0;
+    QList<PlaybackApplication> playing;
 
     QMenu* menu() { return view->menu(); }
 
@@ -95,10 +98,11 @@ private slots:
         fixture = std::make_unique<CoordinatorFixture>();
         panel = std::make_unique<TestPanelControl>();
         settingsShown = onboardingShown = quits = 0;
-        view = std::make_unique<TrayMenu>(fixture->coordinator, *panel,
-                                          TrayMenu::Actions{[this] { ++settingsShown; },
-                                                            [this] { ++onboardingShown; },
-                                                            [this] { ++quits; }});
+        playing.clear();
+        view = std::make_unique<TrayMenu>(
+            fixture->coordinator, *panel,
+            TrayMenu::Actions{[this] { ++settingsShown; }, [this] { ++onboardingShown; },
+                              [this] { ++quits; }, [this] { return playing; }});
     }
 
     void cleanup()
@@ -255,6 +259,60 @@ private slots:
         QCOMPARE(checkedOptions(menu(), "sourceLanguage"),
                  QStringList{QStringLiteral("法语（法国）")});
         QCOMPARE(checkedOptions(menu(), "targetLanguage"), QStringList{QStringLiteral("繁体中文")});
+    }
+
+    void captureTargetChoiceListsThePlayingApplications_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("checked");
+        const QString all = QStringLiteral("全部系统声音");
+        QTest::newRow("all system sound")
+            << QString() << QStringList{all, u"Firefox"_s, u"Zoom"_s} << all;
+        QTest::newRow("an application playing")
+            << u"Zoom"_s << QStringList{all, u"Firefox"_s, u"Zoom"_s} << u"Zoom"_s;
+        QTest::newRow("an application gone quiet")
+            << u"Teams"_s << QStringList{all, u"Firefox"_s, u"Zoom"_s, u"Teams（等它播放）"_s}
+            << u"Teams（等它播放）"_s;
+    }
+
+    void captureTargetChoiceListsThePlayingApplications()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, checked);
+        playing = {{u"Firefox"_s, u"firefox"_s}, {u"Zoom"_s, {}}};
+        fixture->settings.setCaptureTarget(chosen);
+        QTest::qWait(0);
+        QMenu* choice = item(menu(), "captureTarget")->menu();
+        choice->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(choice));
+        QStringList shown;
+        for (QAction* option : choice->actions())
+            shown.append(option->text());
+        QCOMPARE(shown, titles);
+        QCOMPARE(checkedOptions(menu(), "captureTarget"), QStringList{checked});
+        choice->hide();
+    }
+
+    void captureTargetChoiceWritesTheSettingAndFollowsThePlayers()
+    {
+        playing = {{u"Firefox"_s, {}}};
+        QMenu* choice = item(menu(), "captureTarget")->menu();
+        choice->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(choice));
+        choice->actions().at(1)->trigger();
+        QCOMPARE(fixture->settings.captureTarget(), u"Firefox"_s);
+        QTest::qWait(0);
+        choice = item(menu(), "captureTarget")->menu();
+        choice->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(choice));
+        // A new player shows up while the choice stays open.
+        playing.append({u"Zoom"_s, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(choice->actions().size(), 3, 5000);
+        choice->actions().at(0)->trigger();
+        QCOMPARE(fixture->settings.captureTarget(), QString());
+        choice->hide();
     }
 
     void checkItemsWriteTheSettings()

@@ -74,6 +74,7 @@ private slots:
         QCOMPARE(settings.hideFromScreenSharing(), true);
         QCOMPARE(settings.glossary(), QStringList());
         QCOMPARE(settings.saveTranscripts(), false);
+        QCOMPARE(settings.captureTarget(), QString());
         QVERIFY2(!QFile::exists(path), "loading must not write");
     }
 
@@ -150,6 +151,11 @@ private slots:
             << "saveTranscripts=1"_ba << u"saveTranscripts"_s << QVariant(false);
         QTest::newRow("flag save transcripts")
             << "saveTranscripts=true"_ba << u"saveTranscripts"_s << QVariant(true);
+        QTest::newRow("capture target")
+            << "captureTarget=Firefox"_ba << u"captureTarget"_s << QVariant(u"Firefox"_s);
+        QTest::newRow("capture target of over-long text")
+            << "captureTarget="_ba + QByteArray(101, 'x') << u"captureTarget"_s
+            << QVariant(QString());
         QTest::newRow("glossary of several") << "glossary=Kubernetes, gRPC"_ba << u"glossary"_s
                                              << QVariant(QStringList{u"Kubernetes"_s, u"gRPC"_s});
         QTest::newRow("glossary of one")
@@ -282,6 +288,8 @@ private slots:
                                   << "glossary=Kubernetes, \"Smith, John\""_ba << QVariant();
         QTest::newRow("save transcripts")
             << u"saveTranscripts"_s << QVariant(true) << "saveTranscripts=true"_ba << QVariant();
+        QTest::newRow("capture target") << u"captureTarget"_s << QVariant(u"Zoom Meetings"_s)
+                                        << "captureTarget=Zoom Meetings"_ba << QVariant();
         QTest::newRow("panel frame") << u"panelFrame"_s << QVariant(QRect(5, 6, 700, 150))
                                      << "CaptionPanelFrame=@Rect(5 6 700 150)"_ba << QVariant();
     }

@@ -215,6 +215,32 @@ Page {
                 }
             }
 
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: qsTr("收听"); Layout.fillWidth: true }
+                ComboBox {
+                    id: captureTarget
+                    objectName: "captureTarget"
+                    implicitWidth: 170
+                    model: view.controller.captureTargetOptions
+                    textRole: "label"
+                    valueRole: "id"
+                    currentIndex: view.indexIn(model, "id", view.settings.captureTarget)
+                    onActivated: view.settings.captureTarget = currentValue
+                    Connections {
+                        target: captureTarget.popup
+                        function onAboutToShow() { view.controller.refreshCaptureTargets() }
+                    }
+                    // Applications start and stop playing while the list is open.
+                    Timer {
+                        interval: 2000
+                        repeat: true
+                        running: captureTarget.popup.visible
+                        onTriggered: view.controller.refreshCaptureTargets()
+                    }
+                }
+            }
+
             Caption {
                 objectName: "sessionNotice"
                 visible: view.controller.sessionActive

@@ -241,6 +241,28 @@ private slots:
         QCOMPARE(folderOpened, 1);
     }
 
+    // The applications playing as the window opens, the one chosen earlier
+    // waiting, and a pick written at once.
+    void captureTargetPickerListsThePlayingApplications()
+    {
+        QList<PlaybackApplication> playing{{QStringLiteral("Firefox"), QStringLiteral("firefox")}};
+        settingsWindow->setPlayingApplications([&playing] { return playing; });
+        fixture->settings.setCaptureTarget(QStringLiteral("Zoom"));
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        QQuickItem* picker = item(view, "captureTarget");
+        QCOMPARE(picker->property("count").toInt(), 3);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Zoom（等它播放）"));
+
+        playing.append({QStringLiteral("Zoom"), {}});
+        settingsWindow->refreshCaptureTargets();
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Zoom"));
+        picker->setProperty("currentIndex", 0);
+        QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 0));
+        QCOMPARE(fixture->settings.captureTarget(), QString());
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("全部系统声音"));
+    }
+
     void languagePickersAreLockedDuringASession_data()
     {
         QTest::addColumn<QString>("state");
