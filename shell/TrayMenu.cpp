@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -59,6 +60,7 @@ TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions act
       m_menu(std::make_unique<QMenu>())
 {
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    m_menu->installEventFilter(this);
     connect(&coordinator, &AppCoordinator::stateChanged, this, &TrayMenu::scheduleRebuild);
     connect(coordinator.store(), &CaptionStore::lineCountChanged, this, &TrayMenu::scheduleRebuild);
     AppSettings* settings = coordinator.settings();
@@ -80,6 +82,24 @@ void TrayMenu::scheduleRebuild()
 }
 
 TrayMenu::~TrayMenu() = default;
+
+bool TrayMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_menu.get() || event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : m_menu->actions()) {
+        if (action->shortcut().isEmpty() || action->shortcut() != pressed)
+            continue;
+        if (action->isEnabled()) {
+            // Closed first, so that a window the item opens can take the focus.
+            m_menu->hide();
+            action->trigger();
+        }
+        return true;
+    }
+    return false;
+}
 
 QMenu* TrayMenu::menu() const
 {

@@ -43,6 +43,10 @@ public slots:
     void rebuild();
     void scheduleRebuild();
 
+protected:
+    // An open menu holds the keyboard: the items' shortcuts are matched here.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMenu* addChoice(const QString& title);
     QAction* addItem(QMenu* into, const QString& title, std::function<void()> action);
