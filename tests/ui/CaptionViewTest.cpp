@@ -215,7 +215,8 @@ void CaptionViewTest::pendingTailIsRevealedOverTime()
     // Everything shown: the reveal stops ticking.
     QVERIFY(!tail->property("revealing").toBool());
     QCOMPARE(fontOf(tail).pixelSize(), 17);
-    QCOMPARE(tail->property("color").value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.55));
+    QCOMPARE(tail->property("color").value<QColor>().rgba(),
+             QColor::fromRgbF(1, 1, 1, 0.55).rgba());
     QTRY_VERIFY(bottomInView(f, tail));
 
     // The line's grown text keeps what is shown and reveals only the rest.
@@ -254,12 +255,12 @@ void CaptionViewTest::statusLineIsYellow()
     PanelFixture f;
     f.show();
     QVERIFY(!f.isShown(QStringLiteral("statusLine")));
-    f.store.setStatusMessage(QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    f.store.setStatusMessage(QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
     QTest::qWait(50);
 
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
     QVERIFY(status);
-    QCOMPARE(textOf(status), QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    QCOMPARE(textOf(status), QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
     QCOMPARE(fontOf(status).pixelSize(), 14);
     f.keepScreenshot(QStringLiteral("start-hint"));
     const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(status));
