@@ -44,6 +44,11 @@ Rectangle {
                                    || withTranslation && (translationLines === 0
                                                           || translation.text !== store.pinnedTranslationText)
 
+    // The whole round, as the display mode shows it.
+    readonly property string fullRound: [withSource ? store.pinnedSourceText : "",
+                                         withTranslation ? store.pinnedTranslationText : ""]
+                                        .filter(text => text !== "").join("\n")
+
     function heightFor(count) {
         if (count >= 2 && withSource && withTranslation)
             return 14 + sourceLineHeight + column.spacing + translationLineHeight
@@ -110,8 +115,7 @@ Rectangle {
 
     ToolTip.visible: hover.containsMouse && elided
     ToolTip.delay: 600
-    ToolTip.text: [withSource ? store.pinnedSourceText : "",
-                   withTranslation ? store.pinnedTranslationText : ""].filter(t => t !== "").join("\n")
+    ToolTip.text: fullRound
 
     Divider {
         anchors.left: parent.left
