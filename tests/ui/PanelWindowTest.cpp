@@ -52,6 +52,25 @@ void clickAt(QPoint point)
          QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void hover(QPoint point)
+{
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+}
+
+QString textOf(const QQuickItem* item)
+{
+    return item->property("text").toString();
+}
+
+bool tooltipShown(const PanelFixture& f, const QString& text)
+{
+    for (QQuickItem* item : PanelFixture::itemsIn(f.window()->contentItem(), QString()))
+        if (item->property("text").toString() == text && item->isVisible() && item->height() > 0)
+            return true;
+    return false;
+}
+
 QPoint onScreen(const PanelFixture& f, const QString& objectName)
 {
     return f.window()->mapToGlobal(PanelFixture::frameOf(f.item(objectName)).center());
@@ -90,6 +109,7 @@ private slots:
     void draggingTheCaptionsMovesTheWindow();
     void dragThatStartsOnAButtonDoesNotMove();
     void hoveringAButtonShowsItsTooltip();
+    void hoveringACutRoundShowsAllOfIt();
     void resizingFromAnEdge_data();
     void resizingFromAnEdge();
     void frameSurvivesARestart();
@@ -316,19 +336,32 @@ void PanelWindowTest::hoveringAButtonShowsItsTooltip()
 {
     PanelFixture f;
     f.show();
-    const auto tooltipShown = [&](const QString& text) {
-        for (QQuickItem* item : PanelFixture::itemsIn(f.window()->contentItem(), QString()))
-            if (item->property("text").toString() == text && item->isVisible() &&
-                item->height() > 0)
-                return true;
-        return false;
-    };
     // The panel never has the focus; hovering still reaches it.
-    const QPoint memo = onScreen(f, QStringLiteral("memoButton"));
-    run(QStringLiteral("xdotool"),
-        {"mousemove", QString::number(memo.x()), QString::number(memo.y())});
-    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(QStringLiteral("问题备忘录")), 3000);
+    hover(onScreen(f, QStringLiteral("memoButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(f, QStringLiteral("问题备忘录")), 3000);
     QVERIFY(QGuiApplication::focusWindow() != f.window());
+}
+
+void PanelWindowTest::hoveringACutRoundShowsAllOfIt()
+{
+    PanelFixture f;
+    const QStringList sources{QStringLiteral("Why do you want to work here?"),
+                              QStringLiteral("Our team builds tools for data engineers."),
+                              QStringLiteral("We value people who communicate clearly.")};
+    const QStringList translations{QStringLiteral("你为什么想来这里工作？"),
+                                   QStringLiteral("我们团队为数据工程师开发工具。"),
+                                   QStringLiteral("我们看重沟通清楚的人。")};
+    for (int i = 0; i < 3; ++i)
+        f.addLine(sources[i], 10 + 2.5 * i, translations[i]);
+    f.show();
+    f.window()->resize(CaptionPanelController::minimumSize.width(), 240);
+    QTRY_COMPARE(f.window()->width(), CaptionPanelController::minimumSize.width());
+    QTest::qWait(100);
+    QVERIFY(textOf(f.item(QStringLiteral("pinnedSource"))).startsWith(QStringLiteral("…")));
+    hover(onScreen(f, QStringLiteral("pinnedBar")));
+    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(f, sources.join(QLatin1Char(' ')) + QLatin1Char('\n') +
+                                                 translations.join(QLatin1Char(' '))),
+                             3000);
 }
 
 void PanelWindowTest::resizingFromAnEdge_data()

@@ -28,6 +28,8 @@ Rectangle {
     readonly property int wantedLines: {
         if (withSource && withTranslation)
             return 2
+        if (!withSource && !withTranslation)
+            return 1
         const text = withSource ? source : translation
         const full = withSource ? store.pinnedSourceText : store.pinnedTranslationText
         return Math.min(2, TextFit.lineCount(full, text.font, text.width))
@@ -50,13 +52,16 @@ Rectangle {
                                         .filter(text => text !== "").join("\n")
 
     function heightFor(count) {
+        let text = 0
         if (count >= 2 && withSource && withTranslation)
-            return 14 + sourceLineHeight + column.spacing + translationLineHeight
-        return 14 + count * (withTranslation ? translationLineHeight : sourceLineHeight)
+            text = sourceLineHeight + column.spacing + translationLineHeight
+        else if (withSource || withTranslation)
+            text = count * (withTranslation ? translationLineHeight : sourceLineHeight)
+        return 14 + Math.max(icon.y + icon.height, text)
     }
 
     visible: lines > 0
-    implicitHeight: visible ? column.implicitHeight + 14 : 0
+    implicitHeight: visible ? Math.max(icon.y + icon.height, column.implicitHeight) + 14 : 0
     color: Theme.faded(Theme.green, 0.1)
 
     Row {
@@ -67,6 +72,7 @@ Rectangle {
         spacing: 8
 
         SvgIcon {
+            id: icon
             objectName: "pinnedIcon"
             y: 2
             width: bar.fontSize - 5
@@ -106,14 +112,11 @@ Rectangle {
         }
     }
 
-    MouseArea {
+    HoverHandler {
         id: hover
-        anchors.fill: parent
-        acceptedButtons: Qt.NoButton
-        hoverEnabled: true
     }
 
-    ToolTip.visible: hover.containsMouse && elided
+    ToolTip.visible: hover.hovered && elided
     ToolTip.delay: 600
     ToolTip.text: fullRound
 
