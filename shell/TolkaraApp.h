@@ -23,7 +23,7 @@ public:
     using AccessRequest = std::function<QCoro::Task<bool>()>;
 
     static constexpr int promptDelayMs = 600;
-    static QString launchHint() { return tr("点左上角 ▶ 或按 Alt+Super+T 开始听"); }
+    static QString launchHint() { return tr("点右上角 ▶ 或按 Alt+Super+T 开始听"); }
     // Only an argument that is exactly "--autostart", or "--toggle" (which
     // found no instance to toggle), counts.
     static bool hasAutostartArgument(const QStringList& arguments);

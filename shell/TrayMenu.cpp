@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
@@ -61,6 +62,7 @@ TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions act
       m_menu(std::make_unique<QMenu>())
 {
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    m_menu->installEventFilter(this);
     connect(&coordinator, &AppCoordinator::stateChanged, this, &TrayMenu::scheduleRebuild);
     connect(coordinator.store(), &CaptionStore::lineCountChanged, this, &TrayMenu::scheduleRebuild);
     AppSettings* settings = coordinator.settings();
@@ -89,6 +91,24 @@ void TrayMenu::copyTranscript()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(coordinator.store()->plainText());
+}
+
+bool TrayMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_menu.get() || event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : m_menu->actions()) {
+        if (action->shortcut().isEmpty() || action->shortcut() != pressed)
+            continue;
+        if (action->isEnabled()) {
+            // Closed first, so that a window the item opens can take the focus.
+            m_menu->hide();
+            action->trigger();
+        }
+        return true;
+    }
+    return false;
 }
 
 QMenu* TrayMenu::menu() const

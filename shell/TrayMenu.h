@@ -49,6 +49,10 @@ public slots:
     // The plain-text transcript onto the clipboard ("复制本场记录").
     void copyTranscript();
 
+protected:
+    // An open menu holds the keyboard: the items' shortcuts are matched here.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMenu* addChoice(const QString& title);
     QAction* addItem(QMenu* into, const QString& title, std::function<void()> action);

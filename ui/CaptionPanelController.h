@@ -30,7 +30,7 @@ class CaptionPanelController : public QObject, public PanelPresenter
 
 public:
     static constexpr QSize minimumSize{360, 90};
-    static constexpr QSize defaultSize{780, 180};
+    static constexpr QSize defaultSize{780, 240};
 
     CaptionPanelController(CaptionStore& store, AppSettings& settings, QObject* parent = nullptr);
     ~CaptionPanelController() override;
@@ -54,7 +54,7 @@ public:
     // The window, or null before the first show().
     QQuickView* panel() const;
 
-    // 780 x 180, centred on the screen's available area, its top 12 px below
+    // 780 x 240, centred on the screen's available area, its top 12 px below
     // that area's top; at (100, 100) without a screen.
     static QRect defaultFrame(const QScreen* screen);
 

@@ -275,7 +275,7 @@ class Session(unittest.TestCase):
         translated = [translation for _, translation in said if translation]
         self.assertGreaterEqual(len(translated), len(said) - 1, markdown)
 
-PANEL_BOX = (250, 12, 780, 180)
+PANEL_BOX = (250, 12, 780, 240)
 # The status dot and word at the header's left.
 HEADER_BOX = (250, 12, 120, 28)
 

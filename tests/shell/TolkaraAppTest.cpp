@@ -93,7 +93,7 @@ private slots:
     {
         shell->launch({QStringLiteral("tolkara")});
         QCOMPARE(fixture->store().statusMessage(),
-                 QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+                 QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
         QCOMPARE(panel->shown, 1);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(fixture->onboarding.shown, 0);

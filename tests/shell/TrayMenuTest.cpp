@@ -231,6 +231,34 @@ private slots:
         QCOMPARE(item(menu(), "primary")->shortcut(), QKeySequence(QStringLiteral("Alt+Meta+T")));
     }
 
+    void shortcutsWorkWhileTheMenuIsOpen_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("settings");
+        QTest::addColumn<int>("quit");
+
+        QTest::newRow("Ctrl+Q") << "ctrl+q" << 0 << 1;
+        QTest::newRow("Ctrl+,") << "ctrl+comma" << 1 << 0;
+    }
+
+    void shortcutsWorkWhileTheMenuIsOpen()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, settings);
+        QFETCH(int, quit);
+
+        menu()->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(menu()));
+        // Typed on the X server, which sends them to the menu's keyboard grab.
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        QVERIFY(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 5000));
+        QTRY_COMPARE(settingsShown + quits, 1);
+        QCOMPARE(settingsShown, settings);
+        QCOMPARE(quits, quit);
+        QTRY_VERIFY(!menu()->isVisible());
+    }
+
     void panelSwitchShowsAndHides()
     {
         QCOMPARE(titleOf(item(menu(), "panel")), QStringLiteral("显示字幕窗"));

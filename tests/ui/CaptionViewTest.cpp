@@ -34,6 +34,42 @@ QStringList texts(const QList<QQuickItem*>& items)
     return result;
 }
 
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Text lines of the item, in scene coordinates.
+QList<QRectF> textLines(const QQuickItem* text)
+{
+    QList<QRectF> lines;
+    const QRectF frame = sceneRect(text);
+    const qreal height = text->property("lineHeight").toReal();
+    for (int i = 0; i < text->property("lineCount").toInt(); ++i)
+        lines << QRectF(frame.left(), frame.top() + i * height, frame.width(), height);
+    return lines;
+}
+
+bool contains(const QRectF& outer, const QRectF& inner)
+{
+    return inner.top() >= outer.top() - 0.01 && inner.bottom() <= outer.bottom() + 0.01;
+}
+
+// A question round of three sentences, then the candidate's short answer
+// and the start of the next one, from an interview held in French.
+void frenchInterview(PanelFixture& f)
+{
+    f.store.setRunning(true);
+    f.addLine(QStringLiteral("Why do you want to work here?"), 10,
+              QStringLiteral("Pourquoi voulez-vous travailler ici ?"));
+    f.addLine(QStringLiteral("Our team builds tools for data engineers."), 12.5,
+              QStringLiteral("Notre équipe construit des outils pour les ingénieurs de données."));
+    f.addLine(QStringLiteral("We value people who communicate clearly."), 15,
+              QStringLiteral("Nous apprécions les personnes qui communiquent clairement."));
+    f.addLine(QStringLiteral("I like your tools."), 30, QStringLiteral("J'aime vos outils."));
+    f.store.setPendingSource(QStringLiteral("and I have used them for years in my own work"));
+}
+
 // The item lies inside the caption area's visible part, bottom edge included.
 bool bottomInView(PanelFixture& f, const QQuickItem* item)
 {
@@ -65,6 +101,9 @@ private slots:
     void memoButtonSwapsCaptionsForMemo();
     void pinnedBar_data();
     void pinnedBar();
+    void layoutSharesTheSpace_data();
+    void layoutSharesTheSpace();
+    void startHintFitsTheSmallestPanel();
     void memo_data();
     void memo();
     void emptyMemo();
@@ -215,7 +254,8 @@ void CaptionViewTest::pendingTailIsRevealedOverTime()
     // Everything shown: the reveal stops ticking.
     QVERIFY(!tail->property("revealing").toBool());
     QCOMPARE(fontOf(tail).pixelSize(), 17);
-    QCOMPARE(tail->property("color").value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.55));
+    QCOMPARE(tail->property("color").value<QColor>().rgba(),
+             QColor::fromRgbF(1, 1, 1, 0.55).rgba());
     QTRY_VERIFY(bottomInView(f, tail));
 
     // The line's grown text keeps what is shown and reveals only the rest.
@@ -254,12 +294,12 @@ void CaptionViewTest::statusLineIsYellow()
     PanelFixture f;
     f.show();
     QVERIFY(!f.isShown(QStringLiteral("statusLine")));
-    f.store.setStatusMessage(QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    f.store.setStatusMessage(QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
     QTest::qWait(50);
 
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
     QVERIFY(status);
-    QCOMPARE(textOf(status), QStringLiteral("点左上角 ▶ 或按 Alt+Super+T 开始听"));
+    QCOMPARE(textOf(status), QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
     QCOMPARE(fontOf(status).pixelSize(), 14);
     f.keepScreenshot(QStringLiteral("start-hint"));
     const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(status));
@@ -449,6 +489,117 @@ void CaptionViewTest::pinnedBar()
         QVERIFY(PanelFixture::frameOf(f.item(QStringLiteral("captionArea"))).top() >
                 barFrame.bottom());
     }
+}
+
+void CaptionViewTest::layoutSharesTheSpace_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("pin");
+    QTest::addColumn<bool>("bar");
+
+    QTest::newRow("minimum") << QSize(360, 90) << false << false;
+    // No room for the bar next to the newest line: it gives way.
+    QTest::newRow("minimum pinned") << QSize(360, 90) << true << false;
+    QTest::newRow("default") << QSize(780, 240) << false << false;
+    QTest::newRow("default pinned") << QSize(780, 240) << true << true;
+    QTest::newRow("short pinned") << QSize(780, 150) << true << true;
+    QTest::newRow("large") << QSize(1200, 520) << false << false;
+    QTest::newRow("large pinned") << QSize(1200, 520) << true << true;
+}
+
+void CaptionViewTest::layoutSharesTheSpace()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, pin);
+    QFETCH(bool, bar);
+
+    PanelFixture f;
+    f.settings->setPinQuestion(pin);
+    frenchInterview(f);
+    f.show();
+    f.window()->resize(size);
+    QTRY_COMPARE(f.window()->size(), size);
+    QTest::qWait(100);
+    const QImage image = f.grab();
+    f.keepScreenshot(QStringLiteral("layout-") +
+                     QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+
+    QCOMPARE(f.isShown(QStringLiteral("pinnedBar")), bar);
+    if (bar) {
+        // At most two text lines, the newest sentence whole, all of it on hovering.
+        int lines = 0;
+        qreal tallest = 0;
+        for (QQuickItem* text : f.items(QStringLiteral("pinnedSource")) +
+                                    f.items(QStringLiteral("pinnedTranslation"))) {
+            lines += text->property("lineCount").toInt();
+            tallest = std::max(tallest, text->property("lineHeight").toReal());
+            QVERIFY2(textOf(text).endsWith(QStringLiteral("clearly.")) ||
+                         textOf(text).endsWith(QStringLiteral("clairement.")),
+                     qPrintable(textOf(text)));
+        }
+        QVERIFY2(lines >= 1 && lines <= 2, qPrintable(QString::number(lines)));
+        QQuickItem* pinned = f.item(QStringLiteral("pinnedBar"));
+        QVERIFY(pinned->height() <= 14 + 2 + 2 * tallest);
+        QVERIFY(pinned->property("elided").toBool());
+        QCOMPARE(pinned->property("fullRound").toString(),
+                 f.store.pinnedSourceText() + QLatin1Char('\n') + f.store.pinnedTranslationText());
+    }
+
+    const QRectF area = sceneRect(f.item(QStringLiteral("captionArea")));
+    const QRectF window = sceneRect(f.item(QStringLiteral("captionWindow")));
+    QVERIFY(contains(area, window));
+    // The newest line whole, source and translation.
+    QQuickItem* newest = f.items(QStringLiteral("captionLine")).last();
+    for (const QString name : {"lineSource", "lineTranslation"}) {
+        QQuickItem* text = PanelFixture::itemIn(newest, name);
+        QVERIFY2(contains(window, sceneRect(text)), qPrintable(name));
+    }
+    // Every text line is drawn whole or not at all.
+    QList<QQuickItem*> texts;
+    for (const QString name : {"lineSource", "lineTranslation", "pendingTail", "statusLine"})
+        texts += f.items(name);
+    for (QQuickItem* text : texts)
+        for (const QRectF& line : textLines(text))
+            QVERIFY2(contains(window, line) || line.bottom() <= window.top() + 0.01 ||
+                         line.top() >= window.bottom() - 0.01,
+                     qPrintable(QStringLiteral("%1 cut: %2..%3 in %4..%5")
+                                    .arg(textOf(text))
+                                    .arg(line.top())
+                                    .arg(line.bottom())
+                                    .arg(window.top())
+                                    .arg(window.bottom())));
+    // Nothing is drawn in the caption area outside its whole lines.
+    for (int y = int(area.top()) + 1; y < int(area.bottom()) - 1; ++y) {
+        if (y >= window.top() && y < window.bottom())
+            continue;
+        for (int x = int(area.left()) + 2; x < int(area.right()) - 2; ++x)
+            QVERIFY2(qGray(image.pixel(x, y)) < 60,
+                     qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    }
+}
+
+void CaptionViewTest::startHintFitsTheSmallestPanel()
+{
+    PanelFixture f;
+    f.settings->setFontSize(24);
+    const QString hint = QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听");
+    f.store.setStatusMessage(hint);
+    f.show();
+    f.window()->resize(CaptionPanelController::minimumSize);
+    QTRY_COMPARE(f.window()->size(), CaptionPanelController::minimumSize);
+    QTest::qWait(100);
+    f.keepScreenshot(QStringLiteral("start-hint-smallest"));
+
+    QQuickItem* status = f.item(QStringLiteral("statusLine"));
+    QVERIFY(status);
+    QCOMPARE(textOf(status), hint);
+    QVERIFY(fontOf(status).pixelSize() < 21);
+    QVERIFY(fontOf(status).pixelSize() >= 10);
+    const QRectF window = sceneRect(f.item(QStringLiteral("captionWindow")));
+    for (const QRectF& line : textLines(status))
+        QVERIFY(contains(window, line));
+    QVERIFY(!textLines(status).isEmpty());
+    QVERIFY(contains(window, sceneRect(status)));
 }
 
 void CaptionViewTest::memo_data()

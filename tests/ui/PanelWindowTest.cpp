@@ -52,6 +52,25 @@ void clickAt(QPoint point)
          QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void hover(QPoint point)
+{
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+}
+
+QString textOf(const QQuickItem* item)
+{
+    return item->property("text").toString();
+}
+
+bool tooltipShown(const PanelFixture& f, const QString& text)
+{
+    for (QQuickItem* item : PanelFixture::itemsIn(f.window()->contentItem(), QString()))
+        if (item->property("text").toString() == text && item->isVisible() && item->height() > 0)
+            return true;
+    return false;
+}
+
 QPoint onScreen(const PanelFixture& f, const QString& objectName)
 {
     return f.window()->mapToGlobal(PanelFixture::frameOf(f.item(objectName)).center());
@@ -90,6 +109,7 @@ private slots:
     void draggingTheCaptionsMovesTheWindow();
     void dragThatStartsOnAButtonDoesNotMove();
     void hoveringAButtonShowsItsTooltip();
+    void hoveringACutRoundShowsAllOfIt();
     void resizingFromAnEdge_data();
     void resizingFromAnEdge();
     void frameSurvivesARestart();
@@ -107,9 +127,9 @@ void PanelWindowTest::firstShowUsesTheDefaultFrame()
     PanelFixture f;
     QVERIFY(!f.controller->hasPanel());
     f.show();
-    QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 180));
+    QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 240));
     QCOMPARE(f.window()->minimumSize(), QSize(360, 90));
-    QCOMPARE(CaptionPanelController::defaultFrame(nullptr), QRect(100, 100, 780, 180));
+    QCOMPARE(CaptionPanelController::defaultFrame(nullptr), QRect(100, 100, 780, 240));
 }
 
 void PanelWindowTest::savedFrame_data()
@@ -117,7 +137,7 @@ void PanelWindowTest::savedFrame_data()
     QTest::addColumn<QRect>("saved");
     QTest::addColumn<QRect>("expected");
 
-    QTest::newRow("too narrow") << QRect(50, 300, 300, 200) << QRect(330, 12, 780, 180);
+    QTest::newRow("too narrow") << QRect(50, 300, 300, 200) << QRect(330, 12, 780, 240);
     QTest::newRow("minimum width") << QRect(50, 300, 360, 200) << QRect(50, 300, 360, 200);
     QTest::newRow("any height and place") << QRect(900, 700, 500, 95) << QRect(900, 700, 500, 95);
 }
@@ -316,19 +336,32 @@ void PanelWindowTest::hoveringAButtonShowsItsTooltip()
 {
     PanelFixture f;
     f.show();
-    const auto tooltipShown = [&](const QString& text) {
-        for (QQuickItem* item : PanelFixture::itemsIn(f.window()->contentItem(), QString()))
-            if (item->property("text").toString() == text && item->isVisible() &&
-                item->height() > 0)
-                return true;
-        return false;
-    };
     // The panel never has the focus; hovering still reaches it.
-    const QPoint memo = onScreen(f, QStringLiteral("memoButton"));
-    run(QStringLiteral("xdotool"),
-        {"mousemove", QString::number(memo.x()), QString::number(memo.y())});
-    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(QStringLiteral("问题备忘录")), 3000);
+    hover(onScreen(f, QStringLiteral("memoButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(f, QStringLiteral("问题备忘录")), 3000);
     QVERIFY(QGuiApplication::focusWindow() != f.window());
+}
+
+void PanelWindowTest::hoveringACutRoundShowsAllOfIt()
+{
+    PanelFixture f;
+    const QStringList sources{QStringLiteral("Why do you want to work here?"),
+                              QStringLiteral("Our team builds tools for data engineers."),
+                              QStringLiteral("We value people who communicate clearly.")};
+    const QStringList translations{QStringLiteral("你为什么想来这里工作？"),
+                                   QStringLiteral("我们团队为数据工程师开发工具。"),
+                                   QStringLiteral("我们看重沟通清楚的人。")};
+    for (int i = 0; i < 3; ++i)
+        f.addLine(sources[i], 10 + 2.5 * i, translations[i]);
+    f.show();
+    f.window()->resize(CaptionPanelController::minimumSize.width(), 240);
+    QTRY_COMPARE(f.window()->width(), CaptionPanelController::minimumSize.width());
+    QTest::qWait(100);
+    QVERIFY(textOf(f.item(QStringLiteral("pinnedSource"))).startsWith(QStringLiteral("…")));
+    hover(onScreen(f, QStringLiteral("pinnedBar")));
+    QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(f, sources.join(QLatin1Char(' ')) + QLatin1Char('\n') +
+                                                 translations.join(QLatin1Char(' '))),
+                             3000);
 }
 
 void PanelWindowTest::resizingFromAnEdge_data()
@@ -337,15 +370,15 @@ void PanelWindowTest::resizingFromAnEdge_data()
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<QRect>("expected");
 
-    // The default frame is (330, 12, 780, 180).
+    // The default frame is (330, 12, 780, 240).
     QTest::newRow("right edge wider")
-        << QPoint(777, 90) << QPoint(60, 0) << QRect(330, 12, 840, 180);
+        << QPoint(777, 120) << QPoint(60, 0) << QRect(330, 12, 840, 240);
     QTest::newRow("bottom edge taller")
-        << QPoint(390, 177) << QPoint(0, 50) << QRect(330, 12, 780, 230);
+        << QPoint(390, 237) << QPoint(0, 50) << QRect(330, 12, 780, 290);
     QTest::newRow("left edge, not below the minimum")
-        << QPoint(2, 90) << QPoint(600, 0) << QRect(750, 12, 360, 180);
+        << QPoint(2, 120) << QPoint(600, 0) << QRect(750, 12, 360, 240);
     QTest::newRow("bottom-right corner")
-        << QPoint(775, 175) << QPoint(-100, -100) << QRect(330, 12, 680, 90);
+        << QPoint(775, 235) << QPoint(-100, -160) << QRect(330, 12, 680, 90);
 }
 
 void PanelWindowTest::resizingFromAnEdge()
@@ -371,7 +404,7 @@ void PanelWindowTest::frameSurvivesARestart()
     file = first->settingsFile();
     first->show();
     drag(onScreen(*first, QStringLiteral("captionArea")), QPoint(100, 300));
-    moved = QRect(430, 312, 780, 180);
+    moved = QRect(430, 312, 780, 240);
     QTRY_COMPARE(first->window()->geometry(), moved);
     // The application ends at once, before the X server has confirmed the
     // move; the file on disk keeps the frame all the same.
@@ -379,7 +412,7 @@ void PanelWindowTest::frameSurvivesARestart()
     first.reset();
     QFile disk(file);
     QVERIFY(disk.open(QIODevice::ReadOnly));
-    QVERIFY(disk.readAll().contains("CaptionPanelFrame=@Rect(430 312 780 180)"));
+    QVERIFY(disk.readAll().contains("CaptionPanelFrame=@Rect(430 312 780 240)"));
 
     PanelFixture second(file);
     second.show();
@@ -402,7 +435,7 @@ void PanelWindowTest::unreadableSettingsFileIsLeftAlone()
     }
     PanelFixture f(file);
     f.show();
-    QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 180));
+    QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 240));
     f.window()->setPosition(100, 200);
     QTRY_COMPARE(f.window()->position(), QPoint(100, 200));
     QTest::qWait(100);
@@ -414,7 +447,7 @@ void PanelWindowTest::unreadableSettingsFileIsLeftAlone()
     f.window()->setPosition(150, 250);
     QTRY_COMPARE(f.window()->position(), QPoint(150, 250));
     QTRY_COMPARE(QSettings(file, QSettings::NativeFormat).value("CaptionPanelFrame").toRect(),
-                 QRect(150, 250, 780, 180));
+                 QRect(150, 250, 780, 240));
     QCOMPARE(QSettings(file, QSettings::NativeFormat).value("visibleLines").toInt(), 4);
 }
 

@@ -54,16 +54,20 @@ Rectangle {
 
     Component {
         id: captionsComponent
-        Column {
+        // The bar takes what the newest caption line leaves.
+        Item {
             PinnedQuestionBar {
                 id: pinned
                 objectName: "pinnedBar"
                 width: parent.width
+                availableHeight: parent.height - captions.minimumHeight
                 store: card.store
                 settings: card.settings
             }
             CaptionArea {
+                id: captions
                 objectName: "captionArea"
+                y: pinned.height
                 width: parent.width
                 height: parent.height - pinned.height
                 store: card.store
