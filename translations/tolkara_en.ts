@@ -772,8 +772,8 @@
 <context>
     <name>TolkaraApp</name>
     <message>
-        <source>点左上角 ▶ 或按 Alt+Super+T 开始听</source>
-        <translation>Click ▶ at the top left or press Alt+Super+T to start listening</translation>
+        <source>点右上角 ▶ 或按 Alt+Super+T 开始听</source>
+        <translation>Click ▶ at the top right or press Alt+Super+T to start listening</translation>
     </message>
 </context>
 <context>

@@ -772,8 +772,8 @@
 <context>
     <name>TolkaraApp</name>
     <message>
-        <source>点左上角 ▶ 或按 Alt+Super+T 开始听</source>
-        <translation>Cliquez sur ▶ en haut à gauche ou appuyez sur Alt+Super+T pour commencer l&apos;écoute</translation>
+        <source>点右上角 ▶ 或按 Alt+Super+T 开始听</source>
+        <translation>Cliquez sur ▶ en haut à droite ou appuyez sur Alt+Super+T pour commencer l’écoute</translation>
     </message>
 </context>
 <context>
