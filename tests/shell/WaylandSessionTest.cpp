@@ -73,7 +73,7 @@ private slots:
         if (!folder.isEmpty())
             QFile::copy(screenshot, folder + QStringLiteral("/wayland-panel.png"));
         const QImage image(screenshot);
-        QCOMPARE(image.size(), QSize(780, 180));
+        QCOMPARE(image.size(), QSize(780, 240));
         int yellow = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
