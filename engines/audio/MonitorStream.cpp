@@ -174,22 +174,33 @@ void MonitorStream::onStateChanged(pa_stream* stream, void* self)
     monitor->m_connection->wake();
 }
 
-void MonitorStream::onReadable(pa_stream* stream, std::size_t, void* self)
+// Hands every readable fragment to take (a hole has no data and is dropped
+// unread); false when the server refused a peek.
+template <typename Take> static bool readFragments(pa_stream* stream, Take take)
 {
-    auto* monitor = static_cast<MonitorStream*>(self);
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (const int status = pa_stream_peek(stream, &data, &bytes); status < 0) {
             Log::error(Log::audio(), "PCM 拷贝失败: %d", status);
-            return;
+            return false;
         }
         if (bytes == 0)
-            return;
-        if (data && monitor->m_armed && monitor->m_handlers.onData)
-            monitor->m_handlers.onData(data, bytes);
+            break;
+        if (data)
+            take(data, bytes);
         pa_stream_drop(stream);
     }
+    return true;
+}
+
+void MonitorStream::onReadable(pa_stream* stream, std::size_t, void* self)
+{
+    auto* monitor = static_cast<MonitorStream*>(self);
+    readFragments(stream, [monitor](const void* data, std::size_t bytes) {
+        if (monitor->m_armed && monitor->m_handlers.onData)
+            monitor->m_handlers.onData(data, bytes);
+    });
 }
 
 void MonitorStream::onSuspendedChanged(pa_stream* stream, void* self)
@@ -394,23 +405,15 @@ void MonitorStream::onTapReadable(pa_stream* stream, std::size_t, void* self)
     const auto tap =
         std::find_if(monitor->m_taps.begin(), monitor->m_taps.end(),
                      [stream](const auto& tap) { return tap.second.stream == stream; });
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (const int status = pa_stream_peek(stream, &data, &bytes); status < 0) {
-            Log::error(Log::audio(), "PCM 拷贝失败: %d", status);
+    const bool read = readFragments(stream, [monitor, tap](const void* data, std::size_t bytes) {
+        if (tap == monitor->m_taps.end())
             return;
-        }
-        if (bytes == 0)
-            break;
-        if (data && tap != monitor->m_taps.end()) {
-            const auto* samples = static_cast<const float*>(data);
-            tap->second.pending.insert(tap->second.pending.end(), samples,
-                                       samples + bytes / sizeof(float));
-        }
-        pa_stream_drop(stream);
-    }
-    monitor->mixTaps();
+        const auto* samples = static_cast<const float*>(data);
+        tap->second.pending.insert(tap->second.pending.end(), samples,
+                                   samples + bytes / sizeof(float));
+    });
+    if (read)
+        monitor->mixTaps();
 }
 
 void MonitorStream::mixTaps()
