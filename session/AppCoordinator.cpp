@@ -408,10 +408,11 @@ QCoro::Task<bool> AppCoordinator::startListening(SessionToken token)
 
 void AppCoordinator::enterRunning()
 {
-    const bool resumed = m_state.kind() == StateKind::Paused;
+    // Resuming from a pause or from a wait for the sound server is no new session.
+    const bool starts = m_state.kind() == StateKind::Preparing;
     setState(State::running());
     m_store->setRunning(true);
-    if (!resumed)
+    if (starts)
         Log::info(Log::session(), "会话已开始");
 }
 
@@ -599,8 +600,6 @@ void AppCoordinator::handleCaptureStatus(const std::weak_ptr<AudioSource>& sourc
         m_store->setStatusMessage(waitingForSoundServerMessage());
         return;
     }
-    if (m_state.kind() != StateKind::Waiting)
-        return;
-    setState(State::running());
-    m_store->setRunning(true);
+    if (m_state.kind() == StateKind::Waiting)
+        enterRunning();
 }

@@ -11,6 +11,9 @@ double Range::clamped(double value) const
     return std::clamp(value, minimum, maximum);
 }
 
+namespace {
+
+// One row per numeric setting.
 const QList<Range>& ranges()
 {
     static const QList<Range> table{
@@ -21,6 +24,8 @@ const QList<Range>& ranges()
     };
     return table;
 }
+
+} // namespace
 
 const Range& range(QLatin1StringView key)
 {

@@ -20,8 +20,6 @@ struct Range
     double clamped(double value) const;
 };
 
-// One row per numeric setting.
-const QList<Range>& ranges();
 // The row of key; a key without one is a programming error.
 const Range& range(QLatin1StringView key);
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
-// The languages the pickers offer. The settings accept any identifier; these
-// tables only decide what is listed.
+// The languages the pickers offer; a stored language outside its table loads
+// as the default.
 namespace SupportedLanguages {
 
 struct Language

@@ -97,7 +97,7 @@ void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limi
 using EntryVisitor = std::function<void(archive* reader, const QString& relative, mode_t type)>;
 
 // Goes through every entry, refusing the archive at the first one that breaks
-// a rule; visit (when given) gets each entry that lands in the pack.
+// a rule; visit gets each entry that lands in the pack.
 void forEachEntry(const QString& archivePath, const ModelPack& pack, const EntryVisitor& visit)
 {
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
@@ -130,7 +130,7 @@ void forEachEntry(const QString& archivePath, const ModelPack& pack, const Entry
             declared += archive_entry_size(entry);
         if (declared > limit)
             throw ModelStoreError::archiveTooLarge();
-        if (!relative.isEmpty() && visit)
+        if (!relative.isEmpty())
             visit(reader.get(), relative, type);
     }
 }
@@ -147,8 +147,8 @@ qint64 ArchiveExtractor::sizeLimit(const ModelPack& pack)
 void ArchiveExtractor::extract(const QString& archivePath, const QString& destination,
                                const ModelPack& pack)
 {
-    // The whole archive is checked before the first file is written.
-    forEachEntry(archivePath, pack, {});
+    // One pass: an entry that breaks a rule stops it, and the caller removes
+    // the staging folder with what was written so far.
     qint64 total = 0;
     const qint64 limit = sizeLimit(pack);
     forEachEntry(archivePath, pack, [&](archive* reader, const QString& relative, mode_t type) {

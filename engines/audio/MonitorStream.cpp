@@ -205,10 +205,7 @@ void MonitorStream::onReadable(pa_stream* stream, std::size_t, void* self)
 
 void MonitorStream::onSuspendedChanged(pa_stream* stream, void* self)
 {
-    auto* monitor = static_cast<MonitorStream*>(self);
-    monitor->m_suspended = pa_stream_is_suspended(stream) == 1;
-    if (monitor->m_armed && monitor->m_handlers.onSuspended)
-        monitor->m_handlers.onSuspended(monitor->m_suspended);
+    static_cast<MonitorStream*>(self)->setSuspended(pa_stream_is_suspended(stream) == 1);
 }
 
 void MonitorStream::onServerEvent(pa_context* context, pa_subscription_event_type_t type,
@@ -380,6 +377,12 @@ void MonitorStream::endTap(std::map<std::uint32_t, Tap>::iterator tap)
     m_endedTaps.push_back(stream);
 }
 
+std::map<std::uint32_t, MonitorStream::Tap>::iterator MonitorStream::tapOf(const pa_stream* stream)
+{
+    return std::find_if(m_taps.begin(), m_taps.end(),
+                        [stream](const auto& tap) { return tap.second.stream == stream; });
+}
+
 void MonitorStream::onTapStateChanged(pa_stream* stream, void* self)
 {
     auto* monitor = static_cast<MonitorStream*>(self);
@@ -387,9 +390,7 @@ void MonitorStream::onTapStateChanged(pa_stream* stream, void* self)
         return;
     // The server ends a tap when its playback stream ends or moves; the
     // event that follows opens a new one where the stream went.
-    const auto tap =
-        std::find_if(monitor->m_taps.begin(), monitor->m_taps.end(),
-                     [stream](const auto& tap) { return tap.second.stream == stream; });
+    const auto tap = monitor->tapOf(stream);
     if (tap == monitor->m_taps.end())
         return;
     monitor->endTap(tap);
@@ -402,9 +403,7 @@ void MonitorStream::onTapStateChanged(pa_stream* stream, void* self)
 void MonitorStream::onTapReadable(pa_stream* stream, std::size_t, void* self)
 {
     auto* monitor = static_cast<MonitorStream*>(self);
-    const auto tap =
-        std::find_if(monitor->m_taps.begin(), monitor->m_taps.end(),
-                     [stream](const auto& tap) { return tap.second.stream == stream; });
+    const auto tap = monitor->tapOf(stream);
     const bool read = readFragments(stream, [monitor, tap](const void* data, std::size_t bytes) {
         if (tap == monitor->m_taps.end())
             return;

@@ -80,6 +80,8 @@ private:
     void applyTaps(const std::vector<PlaybackStreams::Stream>& streams);
     void openTap(const PlaybackStreams::Stream& stream);
     void endTap(std::map<std::uint32_t, Tap>::iterator tap);
+    // The tap recording through stream, or end() when it is gone.
+    std::map<std::uint32_t, Tap>::iterator tapOf(const pa_stream* stream);
     void mixTaps();
     void setSuspended(bool suspended);
     void interrupt(const QString& reason);

@@ -116,8 +116,6 @@ QCoro::Task<> SpeechRecognizer::start()
     // Held by the worker: the stream, never the recognizer. Named, not
     // temporaries: GCC 12 mishandles temporaries inside co_await expressions.
     SpeechDecoder::ResultHandler onResult = [events = m_events](const SpeechResult& result) {
-        if (result.text.isEmpty())
-            return;
         events->push(result.isFinal ? TranscriptEvent::makeFinalized(result.text)
                                     : TranscriptEvent::makeVolatile(result.text));
     };

@@ -123,13 +123,23 @@ private slots:
         std::vector<int> order;
         const auto start = Worker::Clock::now();
         Worker::Clock::time_point ranAt;
+        // Written on the worker: read here only after a call it has answered.
+        std::atomic<int> ran = 0;
         worker.postAt(start + 60ms, [&] {
             order.push_back(2);
             ranAt = Worker::Clock::now();
+            ++ran;
         });
-        worker.postAt(start + 60ms, [&] { order.push_back(3); });
-        worker.postAt(start, [&] { order.push_back(1); });
-        QTRY_COMPARE(order.size(), 3u);
+        worker.postAt(start + 60ms, [&] {
+            order.push_back(3);
+            ++ran;
+        });
+        worker.postAt(start, [&] {
+            order.push_back(1);
+            ++ran;
+        });
+        QTRY_COMPARE(ran.load(), 3);
+        syncWait(worker.run([] {}));
         QCOMPARE(order, (std::vector<int>{1, 2, 3}));
         QVERIFY(ranAt >= start + 60ms);
     }
