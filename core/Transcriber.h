@@ -5,11 +5,28 @@
 #include "core/TranscriptEvent.h"
 
 #include <QCoroTask>
+#include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 using TranscriptEventStream = AsyncStream<TranscriptEvent>;
+
+// What a prepared recognizer runs on, for the panel's status line.
+struct RecognizerStatus
+{
+    // The engine in use, as users know it ("sherpa-onnx", "Vosk", "PocketSphinx");
+    // empty before prepare() has chosen one.
+    QString engine;
+    // A weaker engine stands in for the language's best one (its model is not
+    // installed yet, or could not be loaded).
+    bool isFallback = false;
+    // 0..1 while the better model downloads in the background for a later session.
+    std::optional<double> downloadProgress;
+
+    bool operator==(const RecognizerStatus&) const = default;
+};
 
 // Turns PCM buffers into transcript events. One recognizer serves one session.
 class Transcriber
@@ -27,4 +44,9 @@ public:
     virtual void append(const PcmBuffer& buffer) = 0;
     // Never fails; safe after a failed start().
     virtual QCoro::Task<> finish() = 0;
+
+    using StatusHandler = std::function<void(const RecognizerStatus&)>;
+    // Main thread. Called with the status at every change from prepare() on;
+    // never after finish() has completed.
+    virtual void setStatusHandler(StatusHandler onStatus) { (void)onStatus; }
 };

@@ -246,6 +246,26 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
     removeFolder(partFolder);
 }
 
+void ModelStore::startInstall(const QString& id)
+{
+    if (!m_installing.contains(id))
+        installInBackground(id);
+}
+
+QCoro::Task<> ModelStore::installInBackground(QString id)
+{
+    QString error;
+    try {
+        std::function<void(double)> progress = [this, id](double fraction) {
+            emit installProgress(id, fraction);
+        };
+        co_await install(id, std::move(progress));
+    } catch (...) {
+        error = errorDescription(std::current_exception());
+    }
+    emit installFinished(id, error);
+}
+
 void ModelStore::reserve(const QString& id)
 {
     ++m_reservations[id];

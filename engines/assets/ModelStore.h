@@ -43,6 +43,12 @@ public:
     // Throws ModelStoreError.
     QCoro::Task<QString> install(QString id, std::function<void(double)> progress = {});
 
+    // Starts installing in the background unless the pack is installed and
+    // current or already under way. The store owns the download, which outlives
+    // whoever asked; installProgress and installFinished report it.
+    void startInstall(const QString& id);
+    bool isInstalling(const QString& id) const { return m_installing.contains(id); }
+
     // A reserved pack is never replaced or removed. Counted: each reserve
     // needs its release.
     void reserve(const QString& id);
@@ -51,7 +57,14 @@ public:
     // Throws ModelStoreError::packInUse when reserved.
     void remove(const QString& id);
 
+signals:
+    // fraction: 0..1 of an install under way, whoever started it.
+    void installProgress(const QString& id, double fraction);
+    // error: empty when the pack is installed.
+    void installFinished(const QString& id, const QString& error);
+
 private:
+    QCoro::Task<> installInBackground(QString id);
     // <root>/.<what>: part files and staging folders, on the packs' file system
     // so that finished work moves into place atomically.
     QString workPath(const QString& what) const;
