@@ -1,0 +1,50 @@
+#include "engines/assets/PackChoice.h"
+
+namespace PackChoice {
+
+namespace {
+
+QString primaryLanguage(const QString& locale)
+{
+    return locale.section(QLatin1Char('-'), 0, 0).toLower();
+}
+
+// The packs that name the locale exactly, else those of its language.
+QList<ModelPack> serving(const QList<ModelPack>& packs, const QString& locale)
+{
+    QList<ModelPack> exact;
+    QList<ModelPack> sameLanguage;
+    for (const ModelPack& pack : packs) {
+        bool named = false;
+        bool related = false;
+        for (const QString& language : pack.languages) {
+            named |= language.compare(locale, Qt::CaseInsensitive) == 0;
+            related |= primaryLanguage(language) == primaryLanguage(locale);
+        }
+        if (named)
+            exact << pack;
+        else if (related)
+            sameLanguage << pack;
+    }
+    return exact.isEmpty() ? sameLanguage : exact;
+}
+
+} // namespace
+
+QList<ModelPack> speechPacks(const ModelCatalogue& catalogue, const QString& locale)
+{
+    QList<ModelPack> packs;
+    for (const QString& engine : speechEngines)
+        packs << serving(catalogue.find(QStringLiteral("speech"), engine), locale);
+    return packs;
+}
+
+std::optional<ModelPack> punctuationPack(const ModelCatalogue& catalogue, const QString& locale)
+{
+    const QList<ModelPack> packs = serving(catalogue.find(QStringLiteral("punctuation")), locale);
+    if (packs.isEmpty())
+        return std::nullopt;
+    return packs.first();
+}
+
+} // namespace PackChoice

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engines/speech/Punctuator.h"
+
+#include <memory>
+
+class SherpaOnnxLibrary;
+
+// sherpa-onnx's punctuation models: the online English punctuation-and-casing
+// model (pack engine "sherpa-onnx-online-punct") and the CT-Transformer
+// ("sherpa-onnx-offline-punct").
+class SherpaOnnxPunctuator : public Punctuator
+{
+public:
+    // Throws PlatformError when the pack cannot be loaded.
+    SherpaOnnxPunctuator(std::shared_ptr<const SherpaOnnxLibrary> library, const QString& engine,
+                         const QString& modelPath);
+    ~SherpaOnnxPunctuator() override;
+
+    QString punctuate(const QString& text) override;
+
+private:
+    std::shared_ptr<const SherpaOnnxLibrary> m_library;
+};
