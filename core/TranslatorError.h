@@ -21,6 +21,8 @@ public:
     static TranslatorError notPrepared();
 
     Case errorCase() const { return m_case; }
+    // Why a pack could not be installed; may be empty.
+    const QString& cause() const { return m_cause; }
     QString description() const override;
     std::optional<QString> recoverySuggestion() const override;
 

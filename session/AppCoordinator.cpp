@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
+#include "session/SessionNotices.h"
 #include "session/SilenceTicker.h"
 #include "session/TranscriptEventPump.h"
 #include "session/TranscriptSaver.h"
@@ -72,11 +73,6 @@ Segmenter::Configuration sessionSegmenterConfiguration()
 QString AppCoordinator::preparingRecognizerMessage()
 {
     return tr("准备识别模型…");
-}
-
-QString AppCoordinator::preparingTranslatorMessage()
-{
-    return tr("准备翻译语言包…");
 }
 
 QString AppCoordinator::missingAudioAccessMessage()
@@ -187,8 +183,10 @@ QCoro::Task<> AppCoordinator::start()
     }
 
     beginSession();
-    if (!co_await prepareRecognizer(token) || !co_await prepareTranslator(token))
+    if (!co_await prepareRecognizer(token))
         co_return;
+    // A language pack may have to be downloaded first: listening does not wait for it.
+    prepareTranslator(token);
     startPumps(token);
     if (co_await startListening(token))
         enterRunning();
@@ -236,6 +234,7 @@ QCoro::Task<> AppCoordinator::stop()
     const SessionToken token = m_session;
     // A start() still awaiting an engine finds this and gives up.
     m_session->ended = true;
+    dropTranslatorNotice();
 
     handOver(m_segmenter.flush(m_clock.elapsed()), m_sentenceQueue);
     m_store->setPendingSource(QString());
@@ -249,9 +248,11 @@ QCoro::Task<> AppCoordinator::stop()
     // queue is closed by now, so it stays untranslated.
     handOver(m_segmenter.flush(m_clock.elapsed()), nullptr);
     m_store->setPendingSource(QString());
+    m_store->endTranslations();
 
     setState(State::idle());
     m_store->setRunning(false);
+    m_store->setRecognizerNotice(QString());
     m_transcript->save();
     Log::info(Log::session(), "会话已结束");
 }
@@ -268,6 +269,7 @@ QCoro::Task<> AppCoordinator::teardown()
     auto sentenceQueue = std::exchange(m_sentenceQueue, nullptr);
     auto translationTask = std::exchange(m_translationTask, std::nullopt);
     auto translator = std::exchange(m_translator, nullptr);
+    auto preparingTranslator = std::exchange(m_preparingTranslator, nullptr);
 
     if (capture)
         co_await capture->stop();
@@ -282,6 +284,8 @@ QCoro::Task<> AppCoordinator::teardown()
     if (translationTask)
         translationTask->cancel();
     release(translator);
+    // Its prepare() finds the session gone when it returns.
+    release(preparingTranslator);
 }
 
 bool AppCoordinator::saveTranscript()
@@ -315,8 +319,14 @@ bool AppCoordinator::hasAccess() const
 
 bool AppCoordinator::hasSessionLeftovers() const
 {
-    return m_capture || m_transcriber || m_translator || m_eventTask || m_tickTask ||
-           m_translationTask || m_sentenceQueue;
+    return m_capture || m_transcriber || m_translator || m_preparingTranslator || m_eventTask ||
+           m_tickTask || m_translationTask || m_sentenceQueue;
+}
+
+std::shared_ptr<SentenceQueue> AppCoordinator::sentenceQueueOf(const SessionToken& token)
+{
+    const std::shared_ptr<Session> session = token.lock();
+    return session ? session->sentences : nullptr;
 }
 
 AppCoordinator::SessionToken AppCoordinator::newSession()
@@ -333,6 +343,8 @@ void AppCoordinator::beginSession()
     m_store->startSession(m_clock.sessionStart());
     m_store->setRunning(false);
     m_store->clearStatusMessage();
+    m_store->setRecognizerNotice(QString());
+    m_transcript->setTranslationsExpected(false);
     m_segmenter = Segmenter(sessionSegmenterConfiguration());
     if (m_panel)
         m_panel->show();
@@ -340,7 +352,10 @@ void AppCoordinator::beginSession()
 
 QCoro::Task<bool> AppCoordinator::prepareRecognizer(SessionToken token)
 {
-    auto transcriber = makeTranscriber();
+    const QString source = m_settings->sourceLanguage();
+    auto transcriber = makeTranscriber(source);
+    if (transcriber)
+        transcriber->setStatusHandler(recognizerStatusHandler(token));
     const Outcome prepared = co_await outcomeOf(prepareEngine(transcriber));
     if (!isLive(token)) {
         if (transcriber)
@@ -349,32 +364,78 @@ QCoro::Task<bool> AppCoordinator::prepareRecognizer(SessionToken token)
     }
     // A recognizer that could not be prepared holds nothing to release.
     if (prepared.failure) {
-        const QString description = errorDescription(prepared.failure);
+        const QString description = SessionNotices::recognizerFailure(prepared.failure, source);
         co_await fail(description, description);
         co_return false;
     }
     m_transcriber = std::move(transcriber);
-    setState(State::preparing(preparingTranslatorMessage()));
     co_return true;
 }
 
-QCoro::Task<bool> AppCoordinator::prepareTranslator(SessionToken token)
+QCoro::Task<> AppCoordinator::prepareTranslator(SessionToken token)
 {
-    auto translator = makeTranslator();
+    const QString source = m_settings->sourceLanguage();
+    const QString target = m_settings->targetLanguage();
+    const QString notice = SessionNotices::preparingTranslation(source, target);
+    auto translator = makeTranslator(source, target);
+    m_preparingTranslator = translator;
+    m_translatorNotice = notice;
+    m_store->setStatusMessage(notice);
     const Outcome prepared = co_await outcomeOf(prepareEngine(translator));
     if (!isLive(token)) {
         release(translator);
-        co_return false;
+        co_return;
     }
+    m_preparingTranslator = nullptr;
+    m_translatorNotice.clear();
     if (prepared.failure) {
         // The session goes on without a translator, showing source text only.
-        m_store->setStatusMessage(fallbackNotice(prepared.failure));
+        replaceStatus(notice,
+                      SessionNotices::translationFallback(prepared.failure, source, target));
         Log::error(Log::translate(), "翻译引擎降级: %s", errorDescription(prepared.failure));
-        co_return true;
+        co_return;
     }
+    replaceStatus(notice, QString());
+    beginTranslating(token, std::move(translator));
+}
+
+void AppCoordinator::beginTranslating(const SessionToken& token,
+                                      std::shared_ptr<Translator> translator)
+{
+    // The pump refers to the coordinator only while its token has not expired,
+    // which it does before the coordinator goes.
     m_translator = std::move(translator);
-    m_store->clearStatusMessage();
-    co_return true;
+    m_sentenceQueue = std::make_shared<SentenceQueue>();
+    token.lock()->sentences = m_sentenceQueue;
+    m_translationTask =
+        TranslationPump::start(m_sentenceQueue, m_translator, [this, token]() -> CaptionStore* {
+            return isCurrent(token) ? m_store : nullptr;
+        });
+    m_transcript->setTranslationsExpected(true);
+}
+
+Transcriber::StatusHandler AppCoordinator::recognizerStatusHandler(const SessionToken& token)
+{
+    // A stopped or replaced session's recognizer says nothing more.
+    return [this, token](const RecognizerStatus& status) {
+        if (isLive(token))
+            m_store->setRecognizerNotice(SessionNotices::recognizer(status));
+    };
+}
+
+void AppCoordinator::replaceStatus(const QString& from, const QString& to)
+{
+    if (m_store->statusMessage() == from)
+        m_store->setStatusMessage(to);
+    if (m_statusBeforeWaiting == from)
+        m_statusBeforeWaiting = to;
+}
+
+void AppCoordinator::dropTranslatorNotice()
+{
+    const QString notice = std::exchange(m_translatorNotice, QString());
+    if (!notice.isEmpty())
+        replaceStatus(notice, QString());
 }
 
 QCoro::Task<bool> AppCoordinator::startListening(SessionToken token)
@@ -421,24 +482,30 @@ QCoro::Task<> AppCoordinator::fail(QString description, std::optional<QString> s
     if (m_session)
         m_session->ended = true;
     setState(State::failed(std::move(description)));
+    dropTranslatorNotice();
     if (status)
         m_store->setStatusMessage(*status);
+    m_store->setRecognizerNotice(QString());
+    const SessionToken token = m_session;
     co_await teardown();
+    if (isCurrent(token))
+        m_store->endTranslations();
 }
 
-std::shared_ptr<Transcriber> AppCoordinator::makeTranscriber() const
+std::shared_ptr<Transcriber> AppCoordinator::makeTranscriber(const QString& source) const
 {
     // The glossary steers the recognizer only; the translator never sees it.
     if (!m_engines.makeTranscriber)
         return nullptr;
-    return m_engines.makeTranscriber(m_settings->sourceLanguage(), m_settings->glossary());
+    return m_engines.makeTranscriber(source, m_settings->glossary());
 }
 
-std::shared_ptr<Translator> AppCoordinator::makeTranslator() const
+std::shared_ptr<Translator> AppCoordinator::makeTranslator(const QString& source,
+                                                           const QString& target) const
 {
     if (!m_engines.makeTranslator)
         return nullptr;
-    return m_engines.makeTranslator(m_settings->sourceLanguage(), m_settings->targetLanguage());
+    return m_engines.makeTranslator(source, target);
 }
 
 std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource()
@@ -451,33 +518,16 @@ std::shared_ptr<AudioSource> AppCoordinator::makeAudioSource()
     return capture;
 }
 
-QString AppCoordinator::fallbackNotice(const std::exception_ptr& failure) const
-{
-    QString notice = tr("只显示原文：") + errorDescription(failure);
-    if (const auto suggestion = errorRecoverySuggestion(failure))
-        notice += QLatin1Char('\n') + *suggestion;
-    return notice;
-}
-
 void AppCoordinator::startPumps(const SessionToken& token)
 {
     // The pumps refer to the coordinator only while their token has not
     // expired, which it does before the coordinator goes.
-    m_transcript->setTranslationsExpected(bool(m_translator));
-    if (m_translator) {
-        m_sentenceQueue = std::make_shared<SentenceQueue>();
-        m_translationTask =
-            TranslationPump::start(m_sentenceQueue, m_translator, [this, token]() -> CaptionStore* {
-                return isCurrent(token) ? m_store : nullptr;
-            });
-    }
     m_eventTask = TranscriptEventPump::start(
-        m_transcriber->events(),
-        [this, token, queue = m_sentenceQueue](const TranscriptEvent& event) {
-            return isCurrent(token) && handleEvent(event, queue);
+        m_transcriber->events(), [this, token](const TranscriptEvent& event) {
+            return isCurrent(token) && handleEvent(event, sentenceQueueOf(token));
         });
     m_tickTask = SilenceTicker::start(
-        [this, token, queue = m_sentenceQueue] { return isCurrent(token) && handleTick(queue); });
+        [this, token] { return isCurrent(token) && handleTick(sentenceQueueOf(token)); });
 }
 
 bool AppCoordinator::handleEvent(const TranscriptEvent& event,
@@ -510,9 +560,9 @@ bool AppCoordinator::handleTick(const std::shared_ptr<SentenceQueue>& queue)
 void AppCoordinator::handOver(const QList<Sentence>& sentences,
                               const std::shared_ptr<SentenceQueue>& queue)
 {
-    // The line exists before its translation is asked for.
+    // The line exists before its translation is asked for; without a queue none is.
     for (const Sentence& sentence : sentences) {
-        m_store->append(sentence);
+        m_store->append(sentence, bool(queue));
         if (queue)
             queue->push(sentence);
     }

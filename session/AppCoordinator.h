@@ -76,7 +76,6 @@ public:
 
     // The status shown while preparing.
     static QString preparingRecognizerMessage();
-    static QString preparingTranslatorMessage();
     // The failure when the sound server cannot be reached.
     static QString missingAudioAccessMessage();
     // The status while the capture of a running session waits for the sound server.
@@ -145,12 +144,17 @@ private:
     struct Session
     {
         bool ended = false;
+        // Set once the translator is ready; the pumps hand sentences over to
+        // it until teardown cancels them.
+        std::shared_ptr<SentenceQueue> sentences;
     };
     using SessionToken = std::weak_ptr<Session>;
     // The token's session is the coordinator's latest one.
     static bool isCurrent(const SessionToken& token) { return !token.expired(); }
     // ...and it has not ended either.
     static bool isLive(const SessionToken& token);
+    // Null while the session's lines get no translation.
+    static std::shared_ptr<SentenceQueue> sentenceQueueOf(const SessionToken& token);
 
     void setState(State state);
     bool hasAccess() const;
@@ -158,17 +162,24 @@ private:
     SessionToken newSession();
     void beginSession();
     QCoro::Task<bool> prepareRecognizer(SessionToken token);
-    QCoro::Task<bool> prepareTranslator(SessionToken token);
+    // In the background: the session listens meanwhile and translates the
+    // sentences that come once the translator is ready.
+    QCoro::Task<> prepareTranslator(SessionToken token);
+    void beginTranslating(const SessionToken& token, std::shared_ptr<Translator> translator);
+    Transcriber::StatusHandler recognizerStatusHandler(const SessionToken& token);
+    // Puts to in from's place on the status line, now or after the wait for the sound server.
+    void replaceStatus(const QString& from, const QString& to);
+    // A session that ends no longer waits for its translator.
+    void dropTranslatorNotice();
     QCoro::Task<bool> startListening(SessionToken token);
     void enterRunning();
     // The one way a session fails: it ends, the state says why, the status
     // line shows status (when given) and teardown releases what was made.
     QCoro::Task<> fail(QString description, std::optional<QString> status);
 
-    std::shared_ptr<Transcriber> makeTranscriber() const;
-    std::shared_ptr<Translator> makeTranslator() const;
+    std::shared_ptr<Transcriber> makeTranscriber(const QString& source) const;
+    std::shared_ptr<Translator> makeTranslator(const QString& source, const QString& target) const;
     std::shared_ptr<AudioSource> makeAudioSource();
-    QString fallbackNotice(const std::exception_ptr& failure) const;
 
     void startPumps(const SessionToken& token);
     bool handleEvent(const TranscriptEvent& event, const std::shared_ptr<SentenceQueue>& queue);
@@ -200,11 +211,15 @@ private:
     std::shared_ptr<Session> m_session;
     std::shared_ptr<AudioSource> m_capture;
     std::shared_ptr<Transcriber> m_transcriber;
-    // Absent when the session shows source text only.
+    // Absent while the session shows source text only.
     std::shared_ptr<Translator> m_translator;
+    // The translator while it prepares, and what the status line says meanwhile.
+    std::shared_ptr<Translator> m_preparingTranslator;
+    QString m_translatorNotice;
     Segmenter m_segmenter;
     std::optional<TaskHandle> m_eventTask;
     std::optional<TaskHandle> m_tickTask;
     std::optional<TaskHandle> m_translationTask;
+    // Absent until the translator is ready: lines appended meanwhile get no translation.
     std::shared_ptr<SentenceQueue> m_sentenceQueue;
 };

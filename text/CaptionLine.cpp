@@ -10,5 +10,6 @@ QVariantMap CaptionLine::toVariantMap() const
         {QStringLiteral("translationFailed"), translationFailed},
         {QStringLiteral("startedAt"), startedAt},
         {QStringLiteral("wallClock"), wallClock},
+        {QStringLiteral("translationExpected"), translationExpected},
     };
 }

@@ -17,11 +17,14 @@ struct CaptionLine
     bool translationFailed = false;
     double startedAt = 0; // session seconds
     QDateTime wallClock;  // when the line was appended (UTC; views show it in local time)
+    // False when no translation will come: the session had no translator for it.
+    bool translationExpected = true;
 
     bool hasTranslation() const { return translation.has_value(); }
 
     // The line as QML reads it: keys "id", "source", "translation" (empty
-    // when absent), "hasTranslation", "translationFailed", "startedAt", "wallClock".
+    // when absent), "hasTranslation", "translationFailed", "startedAt", "wallClock",
+    // "translationExpected".
     QVariantMap toVariantMap() const;
 
     bool operator==(const CaptionLine&) const = default;

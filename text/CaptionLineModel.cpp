@@ -28,6 +28,8 @@ QVariant CaptionLineModel::data(const QModelIndex& index, int role) const
         return line.startedAt;
     case WallClockRole:
         return line.wallClock;
+    case TranslationExpectedRole:
+        return line.translationExpected;
     }
     return {};
 }
@@ -42,6 +44,7 @@ QHash<int, QByteArray> CaptionLineModel::roleNames() const
         {TranslationFailedRole, "translationFailed"},
         {StartedAtRole, "startedAt"},
         {WallClockRole, "wallClock"},
+        {TranslationExpectedRole, "translationExpected"},
     };
 }
 
@@ -80,6 +83,16 @@ void CaptionLineModel::removeOldest(int count)
 void CaptionLineModel::clear()
 {
     removeOldest(int(m_lines.size()));
+}
+
+void CaptionLineModel::setTranslationExpected(int row, bool expected)
+{
+    CaptionLine& line = m_lines[row];
+    if (line.translationExpected == expected)
+        return;
+    line.translationExpected = expected;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {TranslationExpectedRole});
 }
 
 bool CaptionLineModel::setTranslationState(int row, const std::optional<QString>& translation,

@@ -23,6 +23,7 @@ public:
         TranslationFailedRole,
         StartedAtRole,
         WallClockRole,
+        TranslationExpectedRole,
     };
     Q_ENUM(Role)
 
@@ -41,6 +42,7 @@ public:
     void clear();
     // Writes the translation fields of one row; false when nothing changed.
     bool setTranslationState(int row, const std::optional<QString>& translation, bool failed);
+    void setTranslationExpected(int row, bool expected);
 
 private:
     QList<CaptionLine> m_lines;

@@ -32,11 +32,11 @@ void CaptionStore::startSession(const QDateTime& startedAt)
     }
 }
 
-void CaptionStore::append(const Sentence& sentence)
+void CaptionStore::append(const Sentence& sentence, bool translationExpected)
 {
     const int countBefore = lineCount();
     m_model->append({sentence.id, sentence.text, std::nullopt, false, sentence.startedAt,
-                     QDateTime::currentDateTimeUtc()});
+                     QDateTime::currentDateTimeUtc(), translationExpected});
     const int excess = lineCount() - maxLines;
     if (excess > 0) {
         QList<QUuid> leaving;
@@ -66,6 +66,17 @@ void CaptionStore::markTranslationFailed(const QUuid& id)
     const int row = m_model->rowOf(id);
     if (row >= 0 && m_model->setTranslationState(row, lines().at(row).translation, true))
         lineOfRoundsChanged(id);
+}
+
+void CaptionStore::endTranslations()
+{
+    for (int row = 0; row < lineCount(); ++row) {
+        const CaptionLine& line = lines().at(row);
+        if (!line.translationExpected || line.hasTranslation() || line.translationFailed)
+            continue;
+        m_model->setTranslationExpected(row, false);
+        lineOfRoundsChanged(line.id);
+    }
 }
 
 QStringList CaptionStore::recentContext(int n) const
@@ -106,6 +117,14 @@ void CaptionStore::setStatusMessage(const QString& message)
         return;
     m_statusMessage = message;
     emit statusMessageChanged();
+}
+
+void CaptionStore::setRecognizerNotice(const QString& notice)
+{
+    if (m_recognizerNotice == notice)
+        return;
+    m_recognizerNotice = notice;
+    emit recognizerNoticeChanged();
 }
 
 void CaptionStore::setRunning(bool running)

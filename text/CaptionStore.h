@@ -23,7 +23,7 @@ class CaptionStore : public QObject
 {
     Q_OBJECT
     // The lines for QML views (roles: id, source, translation, hasTranslation,
-    // translationFailed, startedAt, wallClock).
+    // translationFailed, startedAt, wallClock, translationExpected).
     Q_PROPERTY(QAbstractListModel* lines READ lineModel CONSTANT)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
     Q_PROPERTY(
@@ -31,6 +31,10 @@ class CaptionStore : public QObject
     // Empty means no message.
     Q_PROPERTY(
         QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
+    // What the recognizer runs on, when it is worth saying (a weaker engine,
+    // a better model downloading); empty otherwise.
+    Q_PROPERTY(QString recognizerNotice READ recognizerNotice WRITE setRecognizerNotice NOTIFY
+                   recognizerNoticeChanged)
     Q_PROPERTY(bool isRunning READ isRunning WRITE setRunning NOTIFY isRunningChanged)
     // Invalid until the first session starts.
     Q_PROPERTY(QDateTime sessionStartedAt READ sessionStartedAt NOTIFY sessionStartedAtChanged)
@@ -59,11 +63,14 @@ public:
     // Empties lines, pending source and question rounds and stamps a new
     // session start; the status message and isRunning are the caller's.
     Q_INVOKABLE void startSession(const QDateTime& startedAt = QDateTime::currentDateTime());
-    // Adds the sentence as a line, trims to maxLines and updates the question rounds.
-    void append(const Sentence& sentence);
+    // Adds the sentence as a line, trims to maxLines and updates the question
+    // rounds. translationExpected false: no translation will come for it.
+    void append(const Sentence& sentence, bool translationExpected = true);
     // Both ignore ids that are not (or no longer) in the list.
     void setTranslation(const QUuid& id, const QString& text);
     void markTranslationFailed(const QUuid& id);
+    // The lines still waiting for a translation get none (their translator is gone).
+    void endTranslations();
     // The sources of the last n lines, oldest first.
     QStringList recentContext(int n) const;
 
@@ -76,6 +83,8 @@ public:
     QString statusMessage() const { return m_statusMessage; }
     void setStatusMessage(const QString& message);
     void clearStatusMessage() { setStatusMessage(QString()); }
+    QString recognizerNotice() const { return m_recognizerNotice; }
+    void setRecognizerNotice(const QString& notice);
     bool isRunning() const { return m_running; }
     void setRunning(bool running);
     QDateTime sessionStartedAt() const { return m_sessionStartedAt; }
@@ -94,6 +103,7 @@ signals:
     void lineCountChanged();
     void pendingSourceChanged();
     void statusMessageChanged();
+    void recognizerNoticeChanged();
     void isRunningChanged();
     void sessionStartedAtChanged();
     void pinnedQuestionChanged();
@@ -114,6 +124,7 @@ private:
     CaptionLineModel* m_model;
     QString m_pendingSource;
     QString m_statusMessage;
+    QString m_recognizerNotice;
     bool m_running = false;
     QDateTime m_sessionStartedAt;
     QList<QList<QUuid>> m_questionGroups;

@@ -25,7 +25,6 @@
 namespace {
 
 const QString preparingRecognizer = QStringLiteral("preparing:准备识别模型…");
-const QString preparingTranslator = QStringLiteral("preparing:准备翻译语言包…");
 const QString noAudioAccess = QStringLiteral("连不上系统声音服务（PulseAudio / PipeWire）");
 const QString modelDownloadFailed = QStringLiteral("语音识别模型下载失败：网络不通");
 const QString recognizerNotPrepared = QStringLiteral("识别器还没准备好，请先调用 prepare()。");
@@ -33,8 +32,14 @@ const QString noOutputDevice = QStringLiteral("找不到可采集的音频输出
 const QString cannotDownloadNotice =
     QStringLiteral("只显示原文：现在无法发起语言包下载，请把语言包手动放进模型文件夹。\n"
                    "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
-const QString unsupportedPairNotice =
-    QStringLiteral("只显示原文：系统本机翻译不支持 en-Latn-US → tlh 这个语言对。");
+// Languages by name, not by the engine's tags.
+const QString unsupportedPairNotice = QStringLiteral("只显示原文：本机翻译不支持英语（美国） → 简体中文。");
+const QString packMissingNotice =
+    QStringLiteral("只显示原文：英语（美国） → 简体中文 的翻译语言包还没安装。原因：网络不通\n"
+                   "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
+const QString localeNotSupported = QStringLiteral("本机语音识别不支持英语（美国）。");
+const QString preparingPack =
+    QStringLiteral("正在准备英语（美国） → 简体中文 的翻译语言包，暂时只显示原文…");
 const QString restartsExhausted = QStringLiteral("系统音频采集多次重启失败：声音服务断开");
 const QString waiting = QStringLiteral("正在等待声音服务…");
 
@@ -107,6 +112,10 @@ private slots:
     void startFollowsTheStateTable_data();
     void startFollowsTheStateTable();
     void enginesAreMadeFromTheSettings();
+    void translatorPreparesWhileTheSessionListens_data();
+    void translatorPreparesWhileTheSessionListens();
+    void recognizerStatusIsShown_data();
+    void recognizerStatusIsShown();
     void toggleActsByState_data();
     void toggleActsByState();
     void captureFailure_data();
@@ -170,8 +179,7 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
     QTest::addColumn<QStringList>("calls");
 
     const QString earlierStatus = QStringLiteral("旧的状态");
-    const QStringList started = {preparingRecognizer, preparingTranslator,
-                                 QStringLiteral("running")};
+    const QStringList started = {preparingRecognizer, QStringLiteral("running")};
     const QStringList throughCapture = {"transcriber.prepare", "translator.prepare",
                                         "transcriber.start", "capture.start"};
 
@@ -186,6 +194,14 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
         << true << ""
         << "cannotRequestDownload" << started << cannotDownloadNotice << true << 0 << 1 << 0
         << throughCapture;
+    QTest::newRow("recognizer does not know the language")
+        << true << "recognizer locale"
+        << "" << QStringList{preparingRecognizer, "failed:" + localeNotSupported}
+        << localeNotSupported << false << 0 << 1 << 0 << QStringList{"transcriber.prepare"};
+    QTest::newRow("translator falls back: pack missing")
+        << true << ""
+        << "languagePackNotInstalled" << started << packMissingNotice << true << 0 << 1 << 0
+        << throughCapture;
     QTest::newRow("translator falls back: unsupported pair")
         << true << ""
         << "unsupportedPair" << started << unsupportedPairNotice << true << 0 << 1 << 0
@@ -193,20 +209,20 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
     QTest::newRow("recognizer start fails")
         << true << "recognizer start"
         << ""
-        << QStringList{preparingRecognizer, preparingTranslator, "failed:" + recognizerNotPrepared}
+        << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared}
         << "" << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "transcriber.finish", "translator.invalidate"};
     QTest::newRow("recognizer start fails after the fallback keeps the notice")
         << true << "recognizer start"
         << "cannotRequestDownload"
-        << QStringList{preparingRecognizer, preparingTranslator, "failed:" + recognizerNotPrepared}
+        << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared}
         << cannotDownloadNotice << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "transcriber.finish"};
     QTest::newRow("capture start fails")
         << true << "capture start"
-        << "" << QStringList{preparingRecognizer, preparingTranslator, "failed:" + noOutputDevice}
+        << "" << QStringList{preparingRecognizer, "failed:" + noOutputDevice}
         << noOutputDevice << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "capture.start",       "transcriber.finish", "translator.invalidate"};
@@ -231,12 +247,17 @@ void AppCoordinatorTest::startFollowsTheStateTable()
     auto capture = f->engines.nextAudioSource();
     if (breaks == "recognizer prepare")
         transcriber->prepareStep.fail(TranscriberError::assetInstallFailed("网络不通"));
+    if (breaks == "recognizer locale")
+        transcriber->prepareStep.fail(TranscriberError::localeNotSupported("en-US"));
     if (breaks == "recognizer start")
         transcriber->startStep.fail(TranscriberError::notPrepared());
     if (breaks == "capture start")
         capture->startStep.fail(PlatformError(noOutputDevice));
     if (translatorError == "cannotRequestDownload")
         translator->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    if (translatorError == "languagePackNotInstalled")
+        translator->prepareStep.fail(
+            TranslatorError::languagePackNotInstalled("en-Latn-US", "zh-Hans-CN", "网络不通"));
     if (translatorError == "unsupportedPair")
         translator->prepareStep.fail(TranslatorError::unsupportedPair("en-Latn-US", "tlh"));
 
@@ -272,6 +293,112 @@ void AppCoordinatorTest::enginesAreMadeFromTheSettings()
     f->stop();
     QVERIFY(!f->audioSource()->deliver(buffer));
     QCOMPARE(f->transcriber()->appendedBuffers(), 1);
+}
+
+void AppCoordinatorTest::translatorPreparesWhileTheSessionListens_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("duringWait");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("translations");
+
+    const QString after = TestTranslator::translationOf("After it is ready.");
+    QTest::newRow("ready") << false << false << "" << QStringList{"none", after};
+    QTest::newRow("fails") << true << false << cannotDownloadNotice
+                           << QStringList{"none", "none"};
+    // The wait's notice covers the preparing one; what comes back is up to date.
+    QTest::newRow("ready while waiting for the sound server")
+        << false << true << "" << QStringList{"none", after};
+    QTest::newRow("fails while waiting for the sound server")
+        << true << true << cannotDownloadNotice << QStringList{"none", "none"};
+}
+
+void AppCoordinatorTest::translatorPreparesWhileTheSessionListens()
+{
+    QFETCH(bool, fails);
+    QFETCH(bool, duringWait);
+    auto translator = f->engines.nextTranslator();
+    translator->prepareStep.suspend();
+
+    f->startRunning();
+    QCOMPARE(f->stateTrail, (QStringList{preparingRecognizer, "running"}));
+    QCOMPARE(f->store().statusMessage(), preparingPack);
+    f->transcriber()->produce(finalized("Before it is ready."));
+    f->settle();
+    QCOMPARE(f->translations(), QStringList{"none"});
+
+    if (duringWait) {
+        reportFromCaptureThread(*f->audioSource(), AudioSource::Status::WaitingForSoundServer);
+        f->settle();
+        QCOMPARE(f->store().statusMessage(), waiting);
+    }
+    translator->prepareStep.release(
+        fails ? std::make_exception_ptr(TranslatorError::cannotRequestDownload()) : nullptr);
+    if (duringWait) {
+        QCOMPARE(f->store().statusMessage(), waiting);
+        reportFromCaptureThread(*f->audioSource(), AudioSource::Status::Capturing);
+        f->settle();
+    }
+    f->transcriber()->produce(finalized("After it is ready."));
+    f->settle();
+
+    QCOMPARE(f->state(), QStringLiteral("running"));
+    QTEST(f->store().statusMessage(), "status");
+    QTEST(f->translations(), "translations");
+    // Earlier lines are never sent late.
+    QCOMPARE(translator->requests().size(), fails ? 0 : 1);
+}
+
+void AppCoordinatorTest::recognizerStatusIsShown_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("isFallback");
+    // Below 0: no download.
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("notice");
+
+    const QString downloading = QStringLiteral("正在为下次会话下载更好的语音模型… %1%");
+    QTest::newRow("best engine") << "sherpa-onnx" << false << -1.0 << "";
+    QTest::newRow("fallback") << "PocketSphinx" << true << -1.0 << "离线识别较弱：PocketSphinx";
+    QTest::newRow("better model downloading") << "Vosk" << false << 0.447 << downloading.arg(45);
+    QTest::newRow("fallback while downloading")
+        << "PocketSphinx" << true << 0.0 << "离线识别较弱：PocketSphinx；" + downloading.arg(0);
+    QTest::newRow("progress past the end") << "Vosk" << false << 1.5 << downloading.arg(100);
+}
+
+void AppCoordinatorTest::recognizerStatusIsShown()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, isFallback);
+    QFETCH(double, progress);
+    QFETCH(QString, notice);
+    RecognizerStatus status{engine, isFallback, std::nullopt};
+    if (progress >= 0)
+        status.downloadProgress = progress;
+
+    // Reported while preparing, kept while running, beside the translation's status.
+    auto transcriber = f->engines.nextTranscriber();
+    transcriber->prepareStep.suspend();
+    f->engines.nextTranslator()->prepareStep.fail(TranslatorError::cannotRequestDownload());
+    f->coordinator.toggle();
+    transcriber->reportStatus(RecognizerStatus{"PocketSphinx", true, 0.1});
+    transcriber->reportStatus(status);
+    QCOMPARE(f->store().recognizerNotice(), notice);
+    transcriber->prepareStep.release();
+    f->settle();
+    QCOMPARE(f->state(), QStringLiteral("running"));
+    QCOMPARE(f->store().recognizerNotice(), notice);
+    QCOMPARE(f->store().statusMessage(), cannotDownloadNotice);
+
+    // A stopped session's recognizer says nothing more, and the next one starts afresh.
+    transcriber->finishStep.suspend();
+    f->coordinator.requestStop();
+    transcriber->reportStatus(RecognizerStatus{"PocketSphinx", true, 0.9});
+    transcriber->finishStep.release();
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+    QCOMPARE(f->store().recognizerNotice(), QString());
+    f->startRunning();
+    QCOMPARE(f->store().recognizerNotice(), QString());
 }
 
 void AppCoordinatorTest::toggleActsByState_data()
@@ -773,6 +900,7 @@ void AppCoordinatorTest::stopDuringStartLeavesTheStoppedSessionAlone()
 
     f->stop();
     QCOMPARE(f->state(), QStringLiteral("idle"));
+    QCOMPARE(f->store().statusMessage(), QString());
     const QStringList trail = f->stateTrail;
     f->store().setStatusMessage(QStringLiteral("会话之后的状态"));
 
@@ -787,7 +915,9 @@ void AppCoordinatorTest::stopDuringStartLeavesTheStoppedSessionAlone()
     const bool translatorMade = await != "recognizer prepare";
     QCOMPARE(f->engines.translators.size(), translatorMade ? 1 : 0);
     QCOMPARE(translator->isInvalidated(), translatorMade);
-    const bool captureStarted = await == "capture start" && !releasedWithFailure;
+    // The session listens while its translator prepares.
+    const bool captureStarted =
+        (await == "capture start" && !releasedWithFailure) || await == "translator prepare";
     QCOMPARE(capture->isStopped(), captureStarted);
     QVERIFY(!transcriber->produce(finalized("Too late.")));
     f->settle();

@@ -100,6 +100,8 @@ QStringList CoordinatorFixture::translations() const
     for (const CaptionLine& line : coordinator.store()->lines()) {
         if (line.translationFailed)
             texts.append(QStringLiteral("failed"));
+        else if (!line.translationExpected)
+            texts.append(QStringLiteral("none"));
         else
             texts.append(line.translation.value_or(QStringLiteral("-")));
     }

@@ -40,7 +40,8 @@ public:
     std::shared_ptr<TestAudioSource> audioSource() const { return engines.audioSources.last(); }
 
     QStringList sources() const;
-    // Each line's translation, «failed» for a failed one, «-» for none yet.
+    // Each line's translation, «failed» for a failed one, «-» for none yet,
+    // «none» for one that gets no translation.
     QStringList translations() const;
 
     static QString describe(const AppCoordinator::State& state);

@@ -173,7 +173,7 @@ void SessionPumpsTest::passthroughFallbackNeverTranslates()
     f->transcriber()->produce(finalized("First one. Second one."));
     f->settle();
 
-    QCOMPARE(f->translations(), QStringList({"-", "-"}));
+    QCOMPARE(f->translations(), QStringList({"none", "none"}));
     QVERIFY(f->translator()->requests().isEmpty());
 }
 
@@ -191,7 +191,7 @@ void SessionPumpsTest::stopLeavesQueuedSentencesUntranslated()
     translator->releaseTranslation();
     f->settle();
 
-    QCOMPARE(f->translations(), QStringList({"failed", "-", "-"}));
+    QCOMPARE(f->translations(), QStringList({"failed", "none", "none"}));
     QCOMPARE(translator->requests().size(), 1);
 }
 

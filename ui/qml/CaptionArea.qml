@@ -62,7 +62,6 @@ Item {
                 bottom = lineBottom
             }
         }
-        take(status, 0)
         let low = 0, high = rows.count
         while (low < high) {
             const middle = Math.floor((low + high) / 2)
@@ -128,20 +127,6 @@ Item {
                 width: flick.width - 28
                 spacing: area.rowSpacing
                 onHeightChanged: area.updateShown()
-
-                PanelText {
-                    id: status
-                    objectName: "statusLine"
-                    width: stack.width
-                    visible: area.store.statusMessage !== ""
-                    text: area.store.statusMessage
-                    // Shrunk rather than cut where the panel is small.
-                    font.pixelSize: TextFit.fittingPixelSize(
-                                        text, Qt.font({ family: Theme.fontFamily,
-                                                        pixelSize: area.settings.fontSize - 3 }),
-                                        width, area.innerHeight, 10)
-                    color: Theme.faded(Theme.yellow, 0.9)
-                }
 
                 Repeater {
                     id: rows

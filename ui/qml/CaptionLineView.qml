@@ -1,22 +1,27 @@
 import QtQuick
 import Tolkara
 
-// One caption line: its source and its translation slot, by display mode.
+// One caption line: its source and its translation slot, by display mode. A
+// line that gets no translation has no slot, and shows its source even where
+// only translations are shown.
 Column {
     id: line
 
     required property string source
     required property string translation
     required property bool translationFailed
+    required property bool translationExpected
     property int displayMode: DisplayModes.bilingual
     property real fontSize: 17
+
+    readonly property bool hasSlot: translation !== "" || translationFailed || translationExpected
 
     spacing: 3
 
     PanelText {
         objectName: "lineSource"
         width: line.width
-        visible: line.displayMode !== DisplayModes.translationOnly
+        visible: line.displayMode !== DisplayModes.translationOnly || !line.hasSlot
         text: line.source
         font.pixelSize: line.fontSize
         color: line.displayMode === DisplayModes.sourceOnly ? "white" : Theme.white(0.72)
@@ -25,7 +30,7 @@ Column {
     PanelText {
         objectName: "lineTranslation"
         width: line.width
-        visible: line.displayMode !== DisplayModes.sourceOnly
+        visible: line.displayMode !== DisplayModes.sourceOnly && line.hasSlot
         text: line.translation !== "" ? line.translation
                                       : (line.translationFailed ? qsTr("（本句翻译失败）") : "…")
         font.pixelSize: line.fontSize + 1

@@ -54,22 +54,31 @@ Rectangle {
 
     Component {
         id: captionsComponent
-        // The bar takes what the newest caption line leaves.
+        // The status and then the bar take what the newest caption line leaves.
         Item {
+            StatusLine {
+                id: status
+                objectName: "statusBar"
+                width: parent.width
+                availableHeight: parent.height - captions.minimumHeight
+                store: card.store
+                settings: card.settings
+            }
             PinnedQuestionBar {
                 id: pinned
                 objectName: "pinnedBar"
+                y: status.height
                 width: parent.width
-                availableHeight: parent.height - captions.minimumHeight
+                availableHeight: parent.height - status.height - captions.minimumHeight
                 store: card.store
                 settings: card.settings
             }
             CaptionArea {
                 id: captions
                 objectName: "captionArea"
-                y: pinned.height
+                y: status.height + pinned.height
                 width: parent.width
-                height: parent.height - pinned.height
+                height: parent.height - y
                 store: card.store
                 settings: card.settings
             }

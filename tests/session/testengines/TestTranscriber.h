@@ -25,9 +25,16 @@ public:
     void append(const PcmBuffer& buffer) override;
     // Produces finalEvents, awaits finishStep, then ends the events.
     QCoro::Task<> finish() override;
+    void setStatusHandler(StatusHandler onStatus) override { m_onStatus = std::move(onStatus); }
 
     // As a recognizer's result task would: from any thread.
     bool produce(const TranscriptEvent& event) { return m_events->push(event); }
+    // As the recognizer reports what it runs on: on the main thread.
+    void reportStatus(const RecognizerStatus& status)
+    {
+        if (m_onStatus)
+            m_onStatus(status);
+    }
 
     // What the factory was asked for.
     QString locale;
@@ -47,4 +54,5 @@ private:
     std::shared_ptr<TranscriptEventStream> m_events = std::make_shared<TranscriptEventStream>(256);
     std::atomic<int> m_appended{0};
     std::atomic<bool> m_finished{false};
+    StatusHandler m_onStatus;
 };

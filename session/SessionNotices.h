@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Transcriber.h"
+
+#include <QString>
+
+#include <exception>
+
+// The status-line texts of a session, in plain words: languages by the names
+// the settings show them with, never by their tags. source and target are ids
+// of the settings' language tables.
+namespace SessionNotices {
+
+// While the translator prepares and the session shows source text only.
+QString preparingTranslation(const QString& source, const QString& target);
+// Why the session shows source text only, with what to do about it.
+QString translationFallback(const std::exception_ptr& failure, const QString& source,
+                            const QString& target);
+// Why the recognizer could not be prepared.
+QString recognizerFailure(const std::exception_ptr& failure, const QString& source);
+// A weaker engine or a better model on its way; empty when there is nothing to say.
+QString recognizer(const RecognizerStatus& status);
+
+} // namespace SessionNotices

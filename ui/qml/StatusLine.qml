@@ -1,0 +1,38 @@
+import QtQuick
+import Tolkara
+
+// The session's status above the captions, fixed while they scroll: why
+// there is no translation, what the recognizer runs on, errors and hints.
+// Shrunk where the panel is small, then cut to whole lines; one line stays.
+Item {
+    id: status
+
+    required property CaptionStore store
+    required property AppSettings settings
+    // The height the captions leave for the status.
+    property real availableHeight: Infinity
+
+    readonly property string message: [store.statusMessage, store.recognizerNotice]
+                                      .filter(text => text !== "").join("\n")
+    readonly property int topPadding: 8
+    readonly property real textHeight: Math.max(0, availableHeight - topPadding)
+
+    visible: message !== ""
+    implicitHeight: visible ? topPadding + label.height : 0
+
+    PanelText {
+        id: label
+        objectName: "statusLine"
+        x: 14
+        y: status.topPadding
+        width: status.width - 28
+        text: status.message
+        font.pixelSize: TextFit.fittingPixelSize(
+                            text, Qt.font({ family: Theme.fontFamily,
+                                            pixelSize: status.settings.fontSize - 3 }),
+                            width, status.textHeight, 10)
+        maximumLineCount: Math.max(1, Math.floor(status.textHeight / lineHeight))
+        elide: Text.ElideRight
+        color: Theme.faded(Theme.yellow, 0.9)
+    }
+}
