@@ -37,7 +37,7 @@ QString translatorReason(const std::exception_ptr& failure, const QString& sourc
                 .arg(sourceLabel(source), targetLabel(target));
         case TranslatorError::Case::LanguagePackNotInstalled: {
             const QString text =
-                QCoreApplication::translate("SessionNotices", "%1 → %2 的翻译语言包还没安装。")
+                QCoreApplication::translate("SessionNotices", "%1 → %2的翻译语言包还没安装。")
                     .arg(sourceLabel(source), targetLabel(target));
             return error.cause().isEmpty()
                        ? text
@@ -59,7 +59,7 @@ namespace SessionNotices {
 QString preparingTranslation(const QString& source, const QString& target)
 {
     return QCoreApplication::translate("SessionNotices",
-                                       "正在准备%1 → %2 的翻译语言包，暂时只显示原文…")
+                                       "正在准备%1 → %2的翻译语言包，暂时只显示原文…")
         .arg(sourceLabel(source), targetLabel(target));
 }
 

@@ -152,12 +152,12 @@ class Session(unittest.TestCase):
         app = self.launch("--autostart")
         self.start_session(app)
         app.wait_for_log("翻译引擎降级", 30)
-        # The status line sits above the lines; look before speech scrolls it away.
+        harness.play(speech)
+        time.sleep(3.0)
+        # The status line says why, above the lines and still there once they came.
         shot = self.work / "status.png"
         harness.screenshot(shot)
         self.assertGreater(yellow_pixels(shot, PANEL_BOX), 50, f"no yellow status line on {shot}")
-        harness.play(speech)
-        time.sleep(3.0)
         self.assertEqual(app.terminate(), 0)
         lines = entries(transcript_of(self.home))
         self.assertTrue(lines)

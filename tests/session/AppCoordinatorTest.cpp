@@ -33,13 +33,14 @@ const QString cannotDownloadNotice =
     QStringLiteral("只显示原文：现在无法发起语言包下载，请把语言包手动放进模型文件夹。\n"
                    "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
 // Languages by name, not by the engine's tags.
-const QString unsupportedPairNotice = QStringLiteral("只显示原文：本机翻译不支持英语（美国） → 简体中文。");
+const QString unsupportedPairNotice =
+    QStringLiteral("只显示原文：本机翻译不支持英语（美国） → 简体中文。");
 const QString packMissingNotice =
-    QStringLiteral("只显示原文：英语（美国） → 简体中文 的翻译语言包还没安装。原因：网络不通\n"
+    QStringLiteral("只显示原文：英语（美国） → 简体中文的翻译语言包还没安装。原因：网络不通\n"
                    "联网后重新开始会话会自动下载语言包，也可以把语言包放进模型文件夹后重试。");
 const QString localeNotSupported = QStringLiteral("本机语音识别不支持英语（美国）。");
 const QString preparingPack =
-    QStringLiteral("正在准备英语（美国） → 简体中文 的翻译语言包，暂时只显示原文…");
+    QStringLiteral("正在准备英语（美国） → 简体中文的翻译语言包，暂时只显示原文…");
 const QString restartsExhausted = QStringLiteral("系统音频采集多次重启失败：声音服务断开");
 const QString waiting = QStringLiteral("正在等待声音服务…");
 
@@ -208,9 +209,8 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
         << throughCapture;
     QTest::newRow("recognizer start fails")
         << true << "recognizer start"
-        << ""
-        << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared}
-        << "" << false << 0 << 1 << 0
+        << "" << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared} << "" << false
+        << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "transcriber.finish", "translator.invalidate"};
     QTest::newRow("recognizer start fails after the fallback keeps the notice")
@@ -222,8 +222,8 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
                        "transcriber.finish"};
     QTest::newRow("capture start fails")
         << true << "capture start"
-        << "" << QStringList{preparingRecognizer, "failed:" + noOutputDevice}
-        << noOutputDevice << false << 0 << 1 << 0
+        << "" << QStringList{preparingRecognizer, "failed:" + noOutputDevice} << noOutputDevice
+        << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "capture.start",       "transcriber.finish", "translator.invalidate"};
     QTest::newRow("everything starts")
@@ -304,8 +304,7 @@ void AppCoordinatorTest::translatorPreparesWhileTheSessionListens_data()
 
     const QString after = TestTranslator::translationOf("After it is ready.");
     QTest::newRow("ready") << false << false << "" << QStringList{"none", after};
-    QTest::newRow("fails") << true << false << cannotDownloadNotice
-                           << QStringList{"none", "none"};
+    QTest::newRow("fails") << true << false << cannotDownloadNotice << QStringList{"none", "none"};
     // The wait's notice covers the preparing one; what comes back is up to date.
     QTest::newRow("ready while waiting for the sound server")
         << false << true << "" << QStringList{"none", after};

@@ -213,8 +213,9 @@ private slots:
     {
         item(menu(), "primary")->trigger();
         QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
-        QCOMPARE(fixture->stateTrail.mid(0, 2),
-                 (QStringList{QStringLiteral("preparing:准备识别模型…"), QStringLiteral("running")}));
+        QCOMPARE(
+            fixture->stateTrail.mid(0, 2),
+            (QStringList{QStringLiteral("preparing:准备识别模型…"), QStringLiteral("running")}));
         openAndClose();
         QCOMPARE(item(menu(), "status")->text(), QStringLiteral("正在听"));
         item(menu(), "stop")->trigger();

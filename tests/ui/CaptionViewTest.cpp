@@ -95,6 +95,9 @@ private slots:
     void pendingTailIsRevealedOverTime();
     void translationOnlyHasNoTail();
     void statusLineIsYellow();
+    void statusLineStaysWhileCaptionsScroll();
+    void translationSlot_data();
+    void translationSlot();
     void header_data();
     void header();
     void buttonsCallTheirActions();
@@ -309,6 +312,103 @@ void CaptionViewTest::statusLineIsYellow()
     QVERIFY(!f.isShown(QStringLiteral("statusLine")));
 }
 
+void CaptionViewTest::statusLineStaysWhileCaptionsScroll()
+{
+    const QString reason =
+        QStringLiteral("只显示原文：英语（美国） → 简体中文的翻译语言包还没安装。原因：网络不通");
+    const QString recognizer = QStringLiteral("离线识别较弱：PocketSphinx");
+    PanelFixture f;
+    f.settings->setVisibleLines(10);
+    f.store.setRunning(true);
+    f.store.setStatusMessage(reason);
+    f.store.setRecognizerNotice(recognizer);
+    f.show();
+    f.window()->resize(780, 300);
+    QTRY_COMPARE(f.window()->size(), QSize(780, 300));
+    QTest::qWait(50);
+    QQuickItem* status = f.item(QStringLiteral("statusLine"));
+    QVERIFY(status);
+    const QRectF before = sceneRect(status);
+
+    for (int i = 0; i < 24; ++i) {
+        f.addLine(QStringLiteral("Sentence number %1 of the interview.").arg(i), 3 * i,
+                  std::nullopt, false, false);
+        QTest::qWait(5);
+    }
+    QTest::qWait(100);
+    f.keepScreenshot(QStringLiteral("status-line"));
+
+    QVERIFY(f.isShown(QStringLiteral("statusLine")));
+    QCOMPARE(textOf(status), reason + QLatin1Char('\n') + recognizer);
+    QVERIFY(!status->property("truncated").toBool());
+    QCOMPARE(sceneRect(status), before);
+    // Above the scrolled captions, never over them.
+    QVERIFY(sceneRect(status).bottom() <= sceneRect(f.item(QStringLiteral("captionWindow"))).top());
+    const QList<QQuickItem*> lines = f.items(QStringLiteral("captionLine"));
+    QTRY_VERIFY(bottomInView(f, lines.last()));
+    const QColor ink = PanelFixture::ink(f.grab(), PanelFixture::frameOf(status));
+    QVERIFY2(PanelFixture::near(ink, PanelFixture::overBlack(yellow, 0.9)), qPrintable(ink.name()));
+
+    // Nothing to say: the captions take the room.
+    f.store.clearStatusMessage();
+    QTest::qWait(20);
+    QCOMPARE(textOf(status), recognizer);
+    f.store.setRecognizerNotice(QString());
+    QTRY_VERIFY(!f.isShown(QStringLiteral("statusLine")));
+    QTRY_COMPARE(f.item(QStringLiteral("captionArea"))->y(), 0.0);
+}
+
+void CaptionViewTest::translationSlot_data()
+{
+    QTest::addColumn<DisplayMode::Value>("mode");
+    // Empty: none has arrived.
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("source");
+    // Empty: no slot at all.
+    QTest::addColumn<QString>("slot");
+
+    const QString none;
+    const QString waiting = QStringLiteral("…");
+    const QString failure = QStringLiteral("（本句翻译失败）");
+    QTest::newRow("awaiting") << DisplayMode::bilingual << none << false << true << true << waiting;
+    QTest::newRow("no translator")
+        << DisplayMode::bilingual << none << false << false << true << "";
+    QTest::newRow("failed") << DisplayMode::bilingual << none << true << true << true << failure;
+    QTest::newRow("translated") << DisplayMode::bilingual << QStringLiteral("译文。") << false
+                                << true << true << "译文。";
+    QTest::newRow("awaiting, translations only")
+        << DisplayMode::translationOnly << none << false << true << false << waiting;
+    // Its source stands in, or the line would show nothing.
+    QTest::newRow("no translator, translations only")
+        << DisplayMode::translationOnly << none << false << false << true << "";
+}
+
+void CaptionViewTest::translationSlot()
+{
+    QFETCH(DisplayMode::Value, mode);
+    QFETCH(QString, translation);
+    QFETCH(bool, failed);
+    QFETCH(bool, expected);
+    QFETCH(bool, source);
+    QFETCH(QString, slot);
+
+    PanelFixture f;
+    f.settings->setDisplayMode(mode);
+    f.addLine(QStringLiteral("Tell me about yourself."), 0,
+              translation.isEmpty() ? std::nullopt : std::optional(translation), failed, expected);
+    f.show();
+    QTest::qWait(50);
+
+    QQuickItem* line = f.item(QStringLiteral("captionLine"));
+    QVERIFY(line);
+    QQuickItem* sourceText = PanelFixture::itemIn(line, QStringLiteral("lineSource"));
+    QCOMPARE(sourceText != nullptr, source);
+    QQuickItem* slotText = PanelFixture::itemIn(line, QStringLiteral("lineTranslation"));
+    QCOMPARE(slotText ? textOf(slotText) : QString(), slot);
+}
+
 void CaptionViewTest::header_data()
 {
     QTest::addColumn<bool>("running");
@@ -496,15 +596,20 @@ void CaptionViewTest::layoutSharesTheSpace_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("pin");
     QTest::addColumn<bool>("bar");
+    QTest::addColumn<bool>("status");
 
-    QTest::newRow("minimum") << QSize(360, 90) << false << false;
+    QTest::newRow("minimum") << QSize(360, 90) << false << false << false;
     // No room for the bar next to the newest line: it gives way.
-    QTest::newRow("minimum pinned") << QSize(360, 90) << true << false;
-    QTest::newRow("default") << QSize(780, 240) << false << false;
-    QTest::newRow("default pinned") << QSize(780, 240) << true << true;
-    QTest::newRow("short pinned") << QSize(780, 150) << true << true;
-    QTest::newRow("large") << QSize(1200, 520) << false << false;
-    QTest::newRow("large pinned") << QSize(1200, 520) << true << true;
+    QTest::newRow("minimum pinned") << QSize(360, 90) << true << false << false;
+    // Nor for the status line.
+    QTest::newRow("minimum with status") << QSize(360, 90) << false << false << true;
+    QTest::newRow("default") << QSize(780, 240) << false << false << false;
+    QTest::newRow("default pinned") << QSize(780, 240) << true << true << false;
+    QTest::newRow("default pinned with status") << QSize(780, 240) << true << true << true;
+    QTest::newRow("short pinned") << QSize(780, 150) << true << true << false;
+    QTest::newRow("short pinned with status") << QSize(780, 150) << true << true << true;
+    QTest::newRow("large") << QSize(1200, 520) << false << false << false;
+    QTest::newRow("large pinned") << QSize(1200, 520) << true << true << false;
 }
 
 void CaptionViewTest::layoutSharesTheSpace()
@@ -512,10 +617,17 @@ void CaptionViewTest::layoutSharesTheSpace()
     QFETCH(QSize, size);
     QFETCH(bool, pin);
     QFETCH(bool, bar);
+    QFETCH(bool, status);
 
     PanelFixture f;
     f.settings->setPinQuestion(pin);
     frenchInterview(f);
+    if (status) {
+        f.store.setStatusMessage(
+            QStringLiteral("只显示原文：英语（美国） → 法语的翻译语言包还没安装。\n"
+                           "联网后重新开始会话会自动下载语言包。"));
+        f.store.setRecognizerNotice(QStringLiteral("离线识别较弱：PocketSphinx"));
+    }
     f.show();
     f.window()->resize(size);
     QTRY_COMPARE(f.window()->size(), size);
@@ -548,6 +660,17 @@ void CaptionViewTest::layoutSharesTheSpace()
     const QRectF area = sceneRect(f.item(QStringLiteral("captionArea")));
     const QRectF window = sceneRect(f.item(QStringLiteral("captionWindow")));
     QVERIFY(contains(area, window));
+    // The status: whole lines above everything else, or nothing.
+    if (QQuickItem* statusLine = f.item(QStringLiteral("statusLine"))) {
+        const QRectF statusBar = sceneRect(f.item(QStringLiteral("statusBar")));
+        QVERIFY(!textLines(statusLine).isEmpty());
+        for (const QRectF& line : textLines(statusLine))
+            QVERIFY(contains(statusBar, line));
+        QVERIFY(statusBar.bottom() <= area.top() + 0.01);
+        if (bar)
+            QVERIFY(statusBar.bottom() <=
+                    sceneRect(f.item(QStringLiteral("pinnedBar"))).top() + 0.01);
+    }
     // The newest line whole, source and translation.
     QQuickItem* newest = f.items(QStringLiteral("captionLine")).last();
     for (const QString name : {"lineSource", "lineTranslation"}) {
@@ -556,7 +679,7 @@ void CaptionViewTest::layoutSharesTheSpace()
     }
     // Every text line is drawn whole or not at all.
     QList<QQuickItem*> texts;
-    for (const QString name : {"lineSource", "lineTranslation", "pendingTail", "statusLine"})
+    for (const QString name : {"lineSource", "lineTranslation", "pendingTail"})
         texts += f.items(name);
     for (QQuickItem* text : texts)
         for (const QRectF& line : textLines(text))
@@ -593,13 +716,14 @@ void CaptionViewTest::startHintFitsTheSmallestPanel()
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
     QVERIFY(status);
     QCOMPARE(textOf(status), hint);
-    QVERIFY(fontOf(status).pixelSize() < 21);
+    QVERIFY(fontOf(status).pixelSize() <= 21);
     QVERIFY(fontOf(status).pixelSize() >= 10);
-    const QRectF window = sceneRect(f.item(QStringLiteral("captionWindow")));
-    for (const QRectF& line : textLines(status))
-        QVERIFY(contains(window, line));
+    QVERIFY(!status->property("truncated").toBool());
+    const QRectF bar = sceneRect(f.item(QStringLiteral("statusBar")));
     QVERIFY(!textLines(status).isEmpty());
-    QVERIFY(contains(window, sceneRect(status)));
+    for (const QRectF& line : textLines(status))
+        QVERIFY(contains(bar, line));
+    QVERIFY(bar.bottom() <= f.window()->height());
 }
 
 void CaptionViewTest::memo_data()

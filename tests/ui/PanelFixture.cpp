@@ -39,10 +39,10 @@ QString PanelFixture::settingsFile() const
 }
 
 QUuid PanelFixture::addLine(const QString& source, double at,
-                            const std::optional<QString>& translation, bool failed)
+                            const std::optional<QString>& translation, bool failed, bool expected)
 {
     const Sentence sentence = Sentence::make(source, at, at + 2);
-    store.append(sentence);
+    store.append(sentence, expected);
     if (translation)
         store.setTranslation(sentence.id, *translation);
     if (failed)

@@ -25,9 +25,11 @@ public:
 
     QString settingsFile() const;
 
-    // A line appended at session time `at` (two seconds long).
+    // A line appended at session time `at` (two seconds long); expected
+    // false: its session has no translator for it.
     QUuid addLine(const QString& source, double at = 0,
-                  const std::optional<QString>& translation = std::nullopt, bool failed = false);
+                  const std::optional<QString>& translation = std::nullopt, bool failed = false,
+                  bool expected = true);
 
     // Shows the panel and waits until it has been drawn.
     void show();

@@ -54,13 +54,14 @@ Rectangle {
 
     Component {
         id: captionsComponent
-        // The status and then the bar take what the newest caption line leaves.
+        // The bar takes what the newest caption line leaves, the status what
+        // both leave; it stands above them.
         Item {
             StatusLine {
                 id: status
                 objectName: "statusBar"
                 width: parent.width
-                availableHeight: parent.height - captions.minimumHeight
+                availableHeight: parent.height - captions.minimumHeight - pinned.height
                 store: card.store
                 settings: card.settings
             }
@@ -69,7 +70,7 @@ Rectangle {
                 objectName: "pinnedBar"
                 y: status.height
                 width: parent.width
-                availableHeight: parent.height - status.height - captions.minimumHeight
+                availableHeight: parent.height - captions.minimumHeight
                 store: card.store
                 settings: card.settings
             }

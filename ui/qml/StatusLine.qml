@@ -3,7 +3,8 @@ import Tolkara
 
 // The session's status above the captions, fixed while they scroll: why
 // there is no translation, what the recognizer runs on, errors and hints.
-// Shrunk where the panel is small, then cut to whole lines; one line stays.
+// Shrunk where the panel is small, then cut to whole lines; where not one
+// line is left beside the newest caption, it gives way.
 Item {
     id: status
 
@@ -15,10 +16,12 @@ Item {
     readonly property string message: [store.statusMessage, store.recognizerNotice]
                                       .filter(text => text !== "").join("\n")
     readonly property int topPadding: 8
-    readonly property real textHeight: Math.max(0, availableHeight - topPadding)
+    readonly property int bottomPadding: 4
+    readonly property real textHeight: Math.max(0, availableHeight - topPadding - bottomPadding)
+    readonly property int fittingLines: Math.floor(textHeight / label.lineHeight)
 
-    visible: message !== ""
-    implicitHeight: visible ? topPadding + label.height : 0
+    visible: message !== "" && fittingLines >= 1
+    implicitHeight: visible ? topPadding + label.height + bottomPadding : 0
 
     PanelText {
         id: label
@@ -31,7 +34,7 @@ Item {
                             text, Qt.font({ family: Theme.fontFamily,
                                             pixelSize: status.settings.fontSize - 3 }),
                             width, status.textHeight, 10)
-        maximumLineCount: Math.max(1, Math.floor(status.textHeight / lineHeight))
+        maximumLineCount: Math.max(1, status.fittingLines)
         elide: Text.ElideRight
         color: Theme.faded(Theme.yellow, 0.9)
     }
