@@ -58,16 +58,8 @@
         <translation>Preparing the recognition model…</translation>
     </message>
     <message>
-        <source>准备翻译语言包…</source>
-        <translation>Preparing the language pack…</translation>
-    </message>
-    <message>
         <source>连不上系统声音服务（PulseAudio / PipeWire）</source>
         <translation>Cannot reach the sound server (PulseAudio / PipeWire)</translation>
-    </message>
-    <message>
-        <source>只显示原文：</source>
-        <translation>Showing the source only: </translation>
     </message>
     <message>
         <source>识别中断：</source>
@@ -539,6 +531,45 @@
     <message>
         <source>找不到保存会话记录的文件夹</source>
         <translation>the folder for saved transcripts cannot be found</translation>
+    </message>
+</context>
+<context>
+    <name>SessionNotices</name>
+    <message>
+        <source>本机翻译不支持%1 → %2。</source>
+        <translation>On-device translation does not support %1 → %2.</translation>
+    </message>
+    <message>
+        <source>%1 → %2的翻译语言包还没安装。</source>
+        <translation>The language pack for %1 → %2 is not installed yet.</translation>
+    </message>
+    <message>
+        <source>%1原因：%2</source>
+        <translation>%1 Reason: %2</translation>
+    </message>
+    <message>
+        <source>正在准备%1 → %2的翻译语言包，暂时只显示原文…</source>
+        <translation>Preparing the language pack for %1 → %2; showing the source only for now…</translation>
+    </message>
+    <message>
+        <source>只显示原文：</source>
+        <translation>Showing the source only: </translation>
+    </message>
+    <message>
+        <source>本机语音识别不支持%1。</source>
+        <translation>On-device speech recognition does not support %1.</translation>
+    </message>
+    <message>
+        <source>离线识别较弱：%1</source>
+        <translation>Weaker offline recognition: %1</translation>
+    </message>
+    <message>
+        <source>正在为下次会话下载更好的语音模型… %1%</source>
+        <translation>Downloading a better speech model for the next session… %1%</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
     </message>
 </context>
 <context>

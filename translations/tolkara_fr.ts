@@ -58,16 +58,8 @@
         <translation>Préparation du modèle de reconnaissance…</translation>
     </message>
     <message>
-        <source>准备翻译语言包…</source>
-        <translation>Préparation du pack de langue…</translation>
-    </message>
-    <message>
         <source>连不上系统声音服务（PulseAudio / PipeWire）</source>
         <translation>Impossible de joindre le serveur de son (PulseAudio / PipeWire)</translation>
-    </message>
-    <message>
-        <source>只显示原文：</source>
-        <translation>Original seul&#xa0;: </translation>
     </message>
     <message>
         <source>识别中断：</source>
@@ -539,6 +531,45 @@
     <message>
         <source>找不到保存会话记录的文件夹</source>
         <translation>le dossier des transcriptions est introuvable</translation>
+    </message>
+</context>
+<context>
+    <name>SessionNotices</name>
+    <message>
+        <source>本机翻译不支持%1 → %2。</source>
+        <translation>La traduction sur l'appareil ne prend pas en charge %1 → %2.</translation>
+    </message>
+    <message>
+        <source>%1 → %2的翻译语言包还没安装。</source>
+        <translation>Le pack de langue %1 → %2 n'est pas encore installé.</translation>
+    </message>
+    <message>
+        <source>%1原因：%2</source>
+        <translation>%1 Raison : %2</translation>
+    </message>
+    <message>
+        <source>正在准备%1 → %2的翻译语言包，暂时只显示原文…</source>
+        <translation>Préparation du pack de langue %1 → %2 ; original seul pour l'instant…</translation>
+    </message>
+    <message>
+        <source>只显示原文：</source>
+        <translation>Original seul : </translation>
+    </message>
+    <message>
+        <source>本机语音识别不支持%1。</source>
+        <translation>La reconnaissance vocale sur l'appareil ne prend pas en charge %1.</translation>
+    </message>
+    <message>
+        <source>离线识别较弱：%1</source>
+        <translation>Reconnaissance hors ligne moins précise : %1</translation>
+    </message>
+    <message>
+        <source>正在为下次会话下载更好的语音模型… %1%</source>
+        <translation>Téléchargement d'un meilleur modèle vocal pour la prochaine session… %1 %</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1 ; %2</translation>
     </message>
 </context>
 <context>
