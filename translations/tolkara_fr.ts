@@ -537,11 +537,11 @@
     <name>SessionNotices</name>
     <message>
         <source>本机翻译不支持%1 → %2。</source>
-        <translation>La traduction sur l'appareil ne prend pas en charge %1 → %2.</translation>
+        <translation>La traduction sur l&apos;appareil ne prend pas en charge %1 → %2.</translation>
     </message>
     <message>
         <source>%1 → %2的翻译语言包还没安装。</source>
-        <translation>Le pack de langue %1 → %2 n'est pas encore installé.</translation>
+        <translation>Le pack de langue %1 → %2 n&apos;est pas encore installé.</translation>
     </message>
     <message>
         <source>%1原因：%2</source>
@@ -549,7 +549,7 @@
     </message>
     <message>
         <source>正在准备%1 → %2的翻译语言包，暂时只显示原文…</source>
-        <translation>Préparation du pack de langue %1 → %2 ; original seul pour l'instant…</translation>
+        <translation>Préparation du pack de langue %1 → %2 ; original seul pour l&apos;instant…</translation>
     </message>
     <message>
         <source>只显示原文：</source>
@@ -557,7 +557,7 @@
     </message>
     <message>
         <source>本机语音识别不支持%1。</source>
-        <translation>La reconnaissance vocale sur l'appareil ne prend pas en charge %1.</translation>
+        <translation>La reconnaissance vocale sur l&apos;appareil ne prend pas en charge %1.</translation>
     </message>
     <message>
         <source>离线识别较弱：%1</source>
@@ -565,7 +565,7 @@
     </message>
     <message>
         <source>正在为下次会话下载更好的语音模型… %1%</source>
-        <translation>Téléchargement d'un meilleur modèle vocal pour la prochaine session… %1 %</translation>
+        <translation>Téléchargement d&apos;un meilleur modèle vocal pour la prochaine session… %1 %</translation>
     </message>
     <message>
         <source>%1；%2</source>
