@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <limits>
@@ -49,18 +50,24 @@ SherpaOnnxEngine::SherpaOnnxEngine(std::shared_ptr<const SherpaOnnxLibrary> libr
 {
     const SherpaOnnxPack pack = SherpaOnnxPack::open(modelPath);
     m_hotWords = pack.hotWords(hotWords);
-    if (!hotWords.isEmpty())
-        Log::info(Log::speech(), "sherpa-onnx 热词 %s 个（术语 %s 个）",
-                  QString::number(m_hotWords.isEmpty() ? 0 : m_hotWords.count('\n') + 1),
-                  QString::number(hotWords.size()));
     m_tail.assign(std::size_t(pack.chunkSeconds * sampleRate), 0.0f);
 
     const QByteArray encoder = QFile::encodeName(pack.encoder);
     const QByteArray decoder = QFile::encodeName(pack.decoder);
     const QByteArray joiner = QFile::encodeName(pack.joiner);
     const QByteArray tokens = QFile::encodeName(pack.tokens);
-    const QByteArray bpeVocab = QFile::encodeName(pack.bpeVocab);
-    const QByteArray modelingUnit = pack.modelingUnit.toLatin1();
+    // The library reads the vocabulary while it makes the recognizer.
+    QTemporaryFile derivedVocabulary;
+    QByteArray bpeVocab = QFile::encodeName(pack.bpeVocab);
+    if (!m_hotWords.isEmpty() && bpeVocab.isEmpty() && !pack.derivedVocabulary.isEmpty()) {
+        if (derivedVocabulary.open() &&
+            derivedVocabulary.write(pack.derivedVocabulary) == pack.derivedVocabulary.size() &&
+            derivedVocabulary.flush())
+            bpeVocab = QFile::encodeName(derivedVocabulary.fileName());
+        else
+            m_hotWords.clear();
+    }
+    const QByteArray modelingUnit = m_hotWords.isEmpty() ? QByteArray() : pack.modelingUnit.toLatin1();
     SherpaOnnxOnlineRecognizerConfig config{};
     config.feature = {sampleRate, 80};
     config.model.transducer = {encoder.constData(), decoder.constData(), joiner.constData()};
@@ -68,7 +75,7 @@ SherpaOnnxEngine::SherpaOnnxEngine(std::shared_ptr<const SherpaOnnxLibrary> libr
     config.model.numThreads = 2;
     config.model.provider = "cpu";
     config.model.modelingUnit = modelingUnit.constData();
-    config.model.bpeVocab = bpeVocab.constData();
+    config.model.bpeVocab = m_hotWords.isEmpty() ? "" : bpeVocab.constData();
     // Hot words need beam search; without them greedy search is as good and cheaper.
     config.decodingMethod = m_hotWords.isEmpty() ? "greedy_search" : "modified_beam_search";
     config.maxActivePaths = 4;
@@ -77,6 +84,10 @@ SherpaOnnxEngine::SherpaOnnxEngine(std::shared_ptr<const SherpaOnnxLibrary> libr
     config.rule2MinTrailingSilence = silenceAfterSpeech;
     config.rule3MinUtteranceLength = longestUtterance;
     config.hotwordsScore = 1.5f;
+    if (!hotWords.isEmpty())
+        Log::info(Log::speech(), "sherpa-onnx 热词 %s 个（术语 %s 个）",
+                  QString::number(m_hotWords.isEmpty() ? 0 : m_hotWords.count('\n') + 1),
+                  QString::number(hotWords.size()));
     m_recognizer = m_library->createRecognizer(&config);
     if (!m_recognizer)
         unreadable(modelPath);

@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 #include "engines/speech/OnnxModelFile.h"
+#include "engines/speech/SentencePieceModel.h"
 #include "text/Graphemes.h"
 
 #include <QCoreApplication>
@@ -153,8 +154,11 @@ SherpaOnnxPack SherpaOnnxPack::open(const QString& folder)
     const QString vocab = dir.filePath(QStringLiteral("bpe.vocab"));
     if (QFile::exists(vocab))
         pack.bpeVocab = vocab;
+    else
+        pack.derivedVocabulary =
+            SentencePieceModel::vocabulary(dir.filePath(QStringLiteral("bpe.model"))).value_or(QByteArray());
     // Word pieces are cut with bpe.vocab; without it only CJK characters can be hot words.
-    if (hasPieces && !pack.bpeVocab.isEmpty())
+    if (hasPieces && (!pack.bpeVocab.isEmpty() || !pack.derivedVocabulary.isEmpty()))
         pack.modelingUnit = hasCjk ? QStringLiteral("cjkchar+bpe") : QStringLiteral("bpe");
     else if (hasCjk)
         pack.modelingUnit = QStringLiteral("cjkchar");

@@ -17,6 +17,9 @@ public:
     QString encoder, decoder, joiner, tokens;
     // Empty when the pack has none.
     QString bpeVocab;
+    // Where the pack has only bpe.model: the bpe.vocab made from it, for the
+    // engine to hand over in a file of its own.
+    QByteArray derivedVocabulary;
     // How the library cuts hot words into tokens ("bpe", "cjkchar",
     // "cjkchar+bpe"); empty when this pack cannot take hot words.
     QString modelingUnit;

@@ -136,23 +136,33 @@ private slots:
 
     void hotWords_data()
     {
+        QTest::addColumn<QString>("vocabulary");
         QTest::addColumn<QStringList>("glossary");
         QTest::addColumn<int>("accepted");
-        QTest::newRow("terms in the model's spelling") << QStringList{"hello world", "Good"} << 2;
+        QTest::newRow("terms in the model's spelling")
+            << "bpe.vocab" << QStringList{"hello world", "Good"} << 2;
         // One term the library cannot tokenise would make it drop them all.
         QTest::newRow("unspellable terms left out")
-            << QStringList{"zebra", "hello", "日本", "bye:2", ":3 good"} << 1;
-        QTest::newRow("a slash separates hot words") << QStringList{"good/bye"} << 1;
-        QTest::newRow("none spellable: greedy search") << QStringList{"zebra"} << 0;
+            << "bpe.vocab" << QStringList{"zebra", "hello", "日本", "bye:2", ":3 good"} << 1;
+        QTest::newRow("a slash separates hot words") << "bpe.vocab" << QStringList{"good/bye"} << 1;
+        QTest::newRow("none spellable: greedy search") << "bpe.vocab" << QStringList{"zebra"} << 0;
+        // As the English pack comes: the vocabulary made from bpe.model.
+        QTest::newRow("only bpe.model") << "bpe.model" << QStringList{"hello world", "bye"} << 2;
+        QTest::newRow("neither") << "" << QStringList{"hello world"} << 0;
     }
 
     void hotWords()
     {
+        QFETCH(QString, vocabulary);
         QFETCH(QStringList, glossary);
         QFETCH(int, accepted);
+        const QString folder = freshCopy();
+        for (const QString& name : {"bpe.vocab", "bpe.model"})
+            if (name != vocabulary)
+                QVERIFY(QFile::remove(folder + '/' + name));
         StderrCapture log;
         {
-            SherpaOnnxEngine engine(m_library, transducer(), glossary);
+            SherpaOnnxEngine engine(m_library, folder, glossary);
             QCOMPARE(run(engine, "T0.5 S1.5"), (QStringList{"~hello world", "=hello world"}));
         }
         const QString logged = log.text();
@@ -167,41 +177,50 @@ private slots:
     void packsCutHotWordsInTheirUnits_data()
     {
         QTest::addColumn<QByteArray>("tokens");
-        QTest::addColumn<bool>("withVocab");
+        QTest::addColumn<QString>("vocabulary");
         QTest::addColumn<QStringList>("glossary");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QByteArray>("hotWords");
         const QByteArray english = "<blk> 0\n\u2581HELLO 1\n\u2581WORLD 2\n\u2581GOOD 3\n\u2581BYE 4\n";
         const QByteArray bilingual = "<blk> 0\n你 1\n好 2\n\u2581HELLO 3\n\u2581WORLD 4\n";
-        QTest::newRow("word pieces") << english << true << QStringList{"Hello world", "你好"}
+        QTest::newRow("word pieces") << english << "bpe.vocab" << QStringList{"Hello world", "你好"}
                                      << "bpe" << QByteArray("HELLO WORLD");
-        QTest::newRow("word pieces without bpe.vocab")
-            << english << false << QStringList{"hello"} << "" << QByteArray();
+        QTest::newRow("word pieces, vocabulary from bpe.model")
+            << english << "bpe.model" << QStringList{"Hello world"} << "bpe"
+            << QByteArray("HELLO WORLD");
+        QTest::newRow("word pieces without a vocabulary")
+            << english << "" << QStringList{"hello"} << "" << QByteArray();
         QTest::newRow("characters and word pieces")
-            << bilingual << true << QStringList{"你好", "hello", "你们", "你好"} << "cjkchar+bpe"
-            << QByteArray("你好\nHELLO");
-        QTest::newRow("characters only without bpe.vocab")
-            << bilingual << false << QStringList{"你好", "hello"} << "cjkchar"
-            << QByteArray("你好");
+            << bilingual << "bpe.vocab" << QStringList{"你好", "hello", "你们", "你好"}
+            << "cjkchar+bpe" << QByteArray("你好\nHELLO");
+        QTest::newRow("characters only without a vocabulary")
+            << bilingual << "" << QStringList{"你好", "hello"} << "cjkchar" << QByteArray("你好");
         QTest::newRow("lower-case pieces keep the case")
             << QByteArray("<blk> 0\n\u2581hello 1\n\u2581world 2\n\u2581good 3\n\u2581bye 4\n")
-            << true << QStringList{"hello", "HELLO"} << "bpe" << QByteArray("hello");
+            << "bpe.vocab" << QStringList{"hello", "HELLO"} << "bpe" << QByteArray("hello");
+        QTest::newRow("a damaged bpe.model is no vocabulary")
+            << english << "bpe.model=damaged" << QStringList{"hello"} << "" << QByteArray();
     }
 
     void packsCutHotWordsInTheirUnits()
     {
         QFETCH(QByteArray, tokens);
-        QFETCH(bool, withVocab);
+        QFETCH(QString, vocabulary);
         QFETCH(QStringList, glossary);
         QFETCH(QString, unit);
         QFETCH(QByteArray, hotWords);
         const QString folder = freshCopy();
         writeFile(folder + "/tokens.txt", tokens);
-        if (!withVocab)
-            QVERIFY(QFile::remove(folder + "/bpe.vocab"));
+        for (const QString& name : {"bpe.vocab", "bpe.model"})
+            if (name != vocabulary.section('=', 0, 0))
+                QVERIFY(QFile::remove(folder + '/' + name));
+        if (vocabulary.endsWith("=damaged"))
+            writeFile(folder + "/bpe.model", readFile(folder + "/bpe.model").left(30));
         const SherpaOnnxPack pack = SherpaOnnxPack::open(folder);
         QCOMPARE(pack.modelingUnit, unit);
-        QCOMPARE(pack.bpeVocab.isEmpty(), !withVocab);
+        QCOMPARE(pack.bpeVocab.isEmpty(), vocabulary != "bpe.vocab");
+        if (vocabulary == "bpe.model")
+            QCOMPARE(pack.derivedVocabulary, readFile(SherpaOnnxFixture::transducer() + "/bpe.vocab"));
         QCOMPARE(pack.encoder, folder + '/' + encoder);
         QCOMPARE(pack.hotWords(glossary), hotWords);
     }
