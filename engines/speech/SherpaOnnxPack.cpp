@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 // The metadata each encoder kind of sherpa-onnx reads; it exits the process
@@ -62,7 +64,8 @@ QString findGraph(const QDir& dir, const QString& role)
     return dir.filePath(names.first());
 }
 
-void checkGraph(const QString& folder, const QString& path, const QStringList& keys)
+QHash<QString, QString> checkGraph(const QString& folder, const QString& path,
+                                   const QStringList& keys)
 {
     const auto metadata = OnnxModelFile::metadata(path);
     if (!metadata)
@@ -70,6 +73,7 @@ void checkGraph(const QString& folder, const QString& path, const QStringList& k
     for (const QString& key : keys)
         if (!metadata->contains(key))
             damaged(folder, QFileInfo(path).fileName());
+    return *metadata;
 }
 
 // The chunk length, in seconds.
@@ -88,8 +92,10 @@ double checkEncoder(const QString& folder, const QString& path)
 }
 
 // "symbol id" lines, as sherpa-onnx reads them (a line with only an id is
-// the space symbol); anything else makes it exit.
-QStringList readSymbols(const QString& folder, const QString& path)
+// the space symbol); anything else makes it exit. One for every id the
+// decoder can give: it aborts on an id it cannot spell (ids beyond those
+// are never given).
+QStringList readSymbols(const QString& folder, const QString& path, qulonglong vocabularySize)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -110,7 +116,9 @@ QStringList readSymbols(const QString& folder, const QString& path)
         ids.insert(id);
         symbols << symbol;
     }
-    if (symbols.isEmpty())
+    const auto given = std::count_if(ids.begin(), ids.end(),
+                                     [&](qulonglong id) { return id < vocabularySize; });
+    if (vocabularySize == 0 || qulonglong(given) != vocabularySize)
         damaged(folder, QStringLiteral("tokens.txt"));
     return symbols;
 }
@@ -130,11 +138,17 @@ SherpaOnnxPack SherpaOnnxPack::open(const QString& folder)
     if (!QFile::exists(pack.tokens))
         missing(folder, QStringLiteral("tokens.txt"));
     pack.chunkSeconds = checkEncoder(folder, pack.encoder);
-    checkGraph(folder, pack.decoder, {"vocab_size", "context_size"});
+    bool number = false;
+    const qulonglong vocabularySize =
+        checkGraph(folder, pack.decoder, {"vocab_size", "context_size"})
+            .value("vocab_size")
+            .toULongLong(&number);
+    if (!number)
+        damaged(folder, QFileInfo(pack.decoder).fileName());
     checkGraph(folder, pack.joiner, {});
 
     bool hasCjk = false, hasPieces = false, hasLower = false;
-    for (const QString& symbol : readSymbols(folder, pack.tokens)) {
+    for (const QString& symbol : readSymbols(folder, pack.tokens, vocabularySize)) {
         pack.m_symbols.insert(symbol);
         if (symbol.startsWith('<') && symbol.endsWith('>'))
             continue;

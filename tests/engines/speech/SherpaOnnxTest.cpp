@@ -263,8 +263,12 @@ private slots:
         QTest::newRow("tokens.txt of binary")
             << write("tokens.txt", QByteArray("\x01\xff\x00\x17 \x80", 6).repeated(40))
             << "tokens.txt 已损坏";
-        QTest::newRow("duplicate token ids") << write("tokens.txt", "<blk> 0\nA 1\nB 1\n")
-                                             << "tokens.txt 已损坏";
+        QTest::newRow("duplicate token ids")
+            << write("tokens.txt", "<blk> 0\nA 1\nB 1\nC 3\nD 4\n") << "tokens.txt 已损坏";
+        QTest::newRow("fewer tokens than the decoder's vocabulary")
+            << write("tokens.txt", "<blk> 0\n\u2581HELLO 1\n") << "tokens.txt 已损坏";
+        QTest::newRow("a gap in the token ids")
+            << write("tokens.txt", "<blk> 0\nA 1\nB 2\nC 3\nD 5\n") << "tokens.txt 已损坏";
         // Well formed, refused by ONNX Runtime: the library says no.
         QTest::newRow("graph with an unknown operator")
             << Damage([](const QString& folder) {
