@@ -188,6 +188,9 @@ private slots:
         QTest::newRow("word pieces, vocabulary from bpe.model")
             << english << "bpe.model" << QStringList{"Hello world"} << "bpe"
             << QByteArray("HELLO WORLD");
+        // Never given by the decoder, so no harm.
+        QTest::newRow("a symbol beyond the decoder's vocabulary")
+            << english + "#0 5\n" << "bpe.vocab" << QStringList{"bye"} << "bpe" << QByteArray("BYE");
         QTest::newRow("word pieces without a vocabulary")
             << english << "" << QStringList{"hello"} << "" << QByteArray();
         QTest::newRow("characters and word pieces")
