@@ -52,6 +52,14 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Leaves the pack with only that one of its two vocabulary files ("" for none).
+void keepVocabulary(const QString& folder, const QString& kept)
+{
+    for (const QString& name : QStringList{"bpe.vocab", "bpe.model"})
+        if (name != kept)
+            QVERIFY(QFile::remove(folder + '/' + name));
+}
+
 const QString encoder = QStringLiteral("encoder-epoch-99-avg-1.int8.onnx");
 const QString decoder = QStringLiteral("decoder-epoch-99-avg-1.int8.onnx");
 const QString joiner = QStringLiteral("joiner-epoch-99-avg-1.int8.onnx");
@@ -157,9 +165,7 @@ private slots:
         QFETCH(QStringList, glossary);
         QFETCH(int, accepted);
         const QString folder = freshCopy();
-        for (const QString& name : {"bpe.vocab", "bpe.model"})
-            if (name != vocabulary)
-                QVERIFY(QFile::remove(folder + '/' + name));
+        keepVocabulary(folder, vocabulary);
         StderrCapture log;
         {
             SherpaOnnxEngine engine(m_library, folder, glossary);
@@ -214,9 +220,7 @@ private slots:
         QFETCH(QByteArray, hotWords);
         const QString folder = freshCopy();
         writeFile(folder + "/tokens.txt", tokens);
-        for (const QString& name : {"bpe.vocab", "bpe.model"})
-            if (name != vocabulary.section('=', 0, 0))
-                QVERIFY(QFile::remove(folder + '/' + name));
+        keepVocabulary(folder, vocabulary.section('=', 0, 0));
         if (vocabulary.endsWith("=damaged"))
             writeFile(folder + "/bpe.model", readFile(folder + "/bpe.model").left(30));
         const SherpaOnnxPack pack = SherpaOnnxPack::open(folder);
