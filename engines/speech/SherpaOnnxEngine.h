@@ -2,9 +2,13 @@
 
 #include "engines/speech/SpeechEngine.h"
 
+#include <QByteArray>
+
 #include <memory>
 
 class SherpaOnnxLibrary;
+struct SherpaOnnxOnlineRecognizer;
+struct SherpaOnnxOnlineStream;
 
 // A streaming transducer of sherpa-onnx: one online recognizer and stream.
 class SherpaOnnxEngine : public SpeechEngine
@@ -21,5 +25,17 @@ public:
     void endUtterance(std::vector<SpeechResult>& results) override;
 
 private:
+    const SherpaOnnxOnlineStream* newStream() const;
+    void feed(std::span<const float> samples);
+    QString text() const;
+    void addFinal(std::vector<SpeechResult>& results);
+
     std::shared_ptr<const SherpaOnnxLibrary> m_library;
+    QString m_modelPath;
+    const SherpaOnnxOnlineRecognizer* m_recognizer = nullptr;
+    const SherpaOnnxOnlineStream* m_stream = nullptr;
+    QByteArray m_hotWords;
+    std::vector<float> m_tail;
+    std::vector<float> m_samples;
+    QString m_lastPartial;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/speech/SherpaOnnxApi.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,31 @@ public:
 
     QString path() const { return m_path; }
 
+    SherpaOnnxGetVersionStrFn version = nullptr;
+    SherpaOnnxCreateOnlineRecognizerFn createRecognizer = nullptr;
+    SherpaOnnxDestroyOnlineRecognizerFn destroyRecognizer = nullptr;
+    SherpaOnnxCreateOnlineStreamFn createStream = nullptr;
+    SherpaOnnxCreateOnlineStreamWithHotwordsFn createStreamWithHotwords = nullptr;
+    SherpaOnnxDestroyOnlineStreamFn destroyStream = nullptr;
+    SherpaOnnxOnlineStreamAcceptWaveformFn acceptWaveform = nullptr;
+    SherpaOnnxOnlineStreamInputFinishedFn inputFinished = nullptr;
+    SherpaOnnxRecognizerStreamQueryFn isReady = nullptr;
+    SherpaOnnxRecognizerStreamActionFn decode = nullptr;
+    SherpaOnnxRecognizerStreamQueryFn isEndpoint = nullptr;
+    SherpaOnnxRecognizerStreamActionFn reset = nullptr;
+    SherpaOnnxGetOnlineStreamResultFn result = nullptr;
+    SherpaOnnxDestroyOnlineRecognizerResultFn destroyResult = nullptr;
+    SherpaOnnxCreateOnlinePunctuationFn createOnlinePunctuation = nullptr;
+    SherpaOnnxDestroyOnlinePunctuationFn destroyOnlinePunctuation = nullptr;
+    SherpaOnnxOnlinePunctuationAddPunctFn onlinePunctuate = nullptr;
+    SherpaOnnxFreeTextFn freeOnlinePunctuated = nullptr;
+    SherpaOnnxCreateOfflinePunctuationFn createOfflinePunctuation = nullptr;
+    SherpaOnnxDestroyOfflinePunctuationFn destroyOfflinePunctuation = nullptr;
+    SherpaOnnxOfflinePunctuationAddPunctFn offlinePunctuate = nullptr;
+    SherpaOnnxFreeTextFn freeOfflinePunctuated = nullptr;
+
 private:
+    static std::shared_ptr<const SherpaOnnxLibrary> open(const QString& path);
+
     QString m_path;
 };

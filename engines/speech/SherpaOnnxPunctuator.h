@@ -5,6 +5,8 @@
 #include <memory>
 
 class SherpaOnnxLibrary;
+struct SherpaOnnxOnlinePunctuation;
+struct SherpaOnnxOfflinePunctuation;
 
 // sherpa-onnx's punctuation models: the online English punctuation-and-casing
 // model (pack engine "sherpa-onnx-online-punct") and the CT-Transformer
@@ -21,4 +23,7 @@ public:
 
 private:
     std::shared_ptr<const SherpaOnnxLibrary> m_library;
+    // One of the two, by the pack's engine.
+    const SherpaOnnxOnlinePunctuation* m_online = nullptr;
+    const SherpaOnnxOfflinePunctuation* m_offline = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "engines/translation/OnnxRuntime.h"
 
+#include "core/Log.h"
 #include "core/TolkaraError.h"
 
 #include <QCoreApplication>
@@ -25,12 +26,9 @@ struct Loaded
 Loaded load()
 {
     Loaded loaded;
-    void* library = nullptr;
-    for (const char* name : {"libonnxruntime.so.1", "libonnxruntime.so"}) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library)
-            break;
-    }
+    // By SONAME only: once sherpa-onnx is loaded, "libonnxruntime.so" names
+    // the older runtime it brought along.
+    void* library = dlopen("libonnxruntime.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         loaded.failure = QCoreApplication::translate(
                              "OnnxRuntime", "找不到 ONNX Runtime（libonnxruntime.so.1）：%1")
@@ -46,6 +44,7 @@ Loaded load()
             QCoreApplication::translate("OnnxRuntime", "这个 ONNX Runtime 版本太旧或不可用。");
         return loaded;
     }
+    Log::info(Log::translate(), "已加载 ONNX Runtime %s", QString::fromUtf8(base->GetVersionString()));
     OrtStatus* status =
         loaded.api->CreateEnv(ORT_LOGGING_LEVEL_ERROR, "tolkara", &loaded.environment);
     if (status) {

@@ -29,7 +29,7 @@ inline la_ssize_t appendTo(archive*, void* buffer, const void* data, size_t size
     return la_ssize_t(size);
 }
 
-// format: "zip" or "tar.gz".
+// format: "zip", "tar.gz" or "tar.bz2".
 inline QByteArray make(const QList<Entry>& entries, const QByteArray& format = "tar.gz")
 {
     QByteArray out;
@@ -37,6 +37,9 @@ inline QByteArray make(const QList<Entry>& entries, const QByteArray& format = "
                                                                    archive_write_free);
     if (format == "zip") {
         archive_write_set_format_zip(writer.get());
+    } else if (format == "tar.bz2") {
+        archive_write_set_format_pax_restricted(writer.get());
+        archive_write_add_filter_bzip2(writer.get());
     } else {
         archive_write_set_format_pax_restricted(writer.get());
         archive_write_add_filter_gzip(writer.get());

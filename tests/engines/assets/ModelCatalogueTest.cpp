@@ -3,6 +3,7 @@
 #include "engines/assets/DownloadPolicy.h"
 #include "engines/assets/ModelCatalogue.h"
 #include "engines/assets/ModelStoreError.h"
+#include "engines/assets/PackChoice.h"
 
 #include <QTemporaryFile>
 #include <QTest>
@@ -133,6 +134,48 @@ private slots:
         }
         languages.sort();
         QCOMPARE(languages, QStringList({"de-DE", "en-US", "es-ES", "fr-FR", "ja-JP", "zh-CN"}));
+    }
+
+    // Every interviewer language: sherpa-onnx where a streaming model is
+    // published, Vosk otherwise; punctuation for English and Chinese.
+    void builtInCatalogueChoosesSherpaOnnxPacks_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("speechEngines");
+        QTest::addColumn<QString>("punctuationEngine");
+        const QStringList both{"sherpa-onnx", "vosk"};
+        QTest::newRow("en-US") << "en-US" << both << "sherpa-onnx-online-punct";
+        QTest::newRow("en-GB") << "en-GB" << both << "sherpa-onnx-online-punct";
+        QTest::newRow("fr-FR") << "fr-FR" << both << "";
+        QTest::newRow("fr-CA") << "fr-CA" << both << "";
+        QTest::newRow("de-DE") << "de-DE" << both << "";
+        QTest::newRow("es-ES") << "es-ES" << both << "";
+        QTest::newRow("ja-JP") << "ja-JP" << QStringList{"vosk"} << "";
+        QTest::newRow("zh-CN") << "zh-CN" << both << "sherpa-onnx-offline-punct";
+    }
+
+    void builtInCatalogueChoosesSherpaOnnxPacks()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, speechEngines);
+        QFETCH(QString, punctuationEngine);
+        qunsetenv("TOLKARA_MODEL_CATALOGUE");
+        const ModelCatalogue catalogue = ModelCatalogue::load();
+        QStringList engines;
+        for (const ModelPack& pack : PackChoice::speechPacks(catalogue, locale))
+            engines << pack.engine;
+        QCOMPARE(engines, speechEngines);
+        const auto punctuation = PackChoice::punctuationPack(catalogue, locale);
+        QCOMPARE(punctuation ? punctuation->engine : QString(), punctuationEngine);
+        QList<ModelPack> sherpa = catalogue.find(QStringLiteral("speech"), QStringLiteral("sherpa-onnx"));
+        sherpa << catalogue.find(QStringLiteral("punctuation"));
+        for (const ModelPack& pack : sherpa) {
+            QVERIFY(pack.isArchive);
+            QCOMPARE(pack.archiveType, QStringLiteral("tar.bz2"));
+            QVERIFY2(pack.files[0].url.toString().startsWith(
+                         "https://github.com/k2-fsa/sherpa-onnx/releases/download/"),
+                     qPrintable(pack.files[0].url.toString()));
+        }
     }
 
     void environmentReplacesTheCatalogue()

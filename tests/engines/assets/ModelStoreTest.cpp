@@ -4,6 +4,7 @@
 
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/ModelStoreError.h"
+#include "engines/assets/PackChoice.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
@@ -234,6 +235,58 @@ private slots:
         const int requests = m_server->requests().size();
         QCOMPARE(syncWait(store.install("m")), path);
         QCOMPARE(m_server->requests().size(), requests + 1); // just this count's own request
+    }
+
+    // The sherpa-onnx packs, shaped like the project's release archives: one
+    // top folder, bzip2, a size cap and no checksum.
+    void installsSherpaOnnxPacks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("streaming transducer")
+            << "speech" << "sherpa-onnx" << "en-GB"
+            << QStringList{"encoder-epoch-99-avg-1.int8.onnx", "decoder-epoch-99-avg-1.onnx",
+                           "joiner-epoch-99-avg-1.int8.onnx", "tokens.txt"};
+        QTest::newRow("online punctuation") << "punctuation" << "sherpa-onnx-online-punct"
+                                            << "en-US" << QStringList{"model.onnx", "bpe.vocab"};
+        QTest::newRow("CT-Transformer") << "punctuation" << "sherpa-onnx-offline-punct" << "zh-CN"
+                                        << QStringList{"model.int8.onnx"};
+    }
+
+    void installsSherpaOnnxPacks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, engine);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, files);
+        QList<ArchiveFixture::Entry> entries{{"sherpa-onnx-pack/", {}, AE_IFDIR}};
+        for (const QString& file : files)
+            entries.append({"sherpa-onnx-pack/" + file.toUtf8(), pseudoRandom(4096, files.indexOf(file))});
+        const QByteArray archive = ArchiveFixture::make(entries, "tar.bz2");
+        QJsonObject pack = archivePack("p", archive, "files", "tar.bz2", 1);
+        QJsonObject entry = pack["archive"].toObject();
+        entry.remove("size");
+        entry.remove("sha256");
+        entry["maxSize"] = archive.size() * 4;
+        pack["archive"] = entry;
+        pack["kind"] = kind;
+        pack["engine"] = engine;
+        pack["languages"] = QJsonArray{locale.startsWith("en") ? "en-US" : locale};
+        // A Vosk pack beside it, which the sherpa-onnx one goes before.
+        const QJsonObject vosk = archivePack("vosk", archive);
+        ModelStore store(root(), catalogueOf({vosk, pack}));
+
+        const QString path = syncWait(store.install("p"));
+        for (int i = 0; i < files.size(); ++i)
+            QCOMPARE(readFile(path + '/' + files[i]), pseudoRandom(4096, i));
+        const ModelCatalogue& catalogue = store.catalogue();
+        const std::optional<ModelPack> chosen =
+            kind == "speech" ? std::optional(PackChoice::speechPacks(catalogue, locale).value(0))
+                             : PackChoice::punctuationPack(catalogue, locale);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->id, QStringLiteral("p"));
     }
 
     void installsPlainFiles()
