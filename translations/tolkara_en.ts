@@ -743,6 +743,36 @@
     </message>
 </context>
 <context>
+    <name>SherpaOnnxEngine</name>
+    <message>
+        <source>sherpa-onnx 无法读取模型「%1」。</source>
+        <translation>sherpa-onnx cannot read the model &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>「%1」不是 sherpa-onnx 流式模型（缺少 %2）。</source>
+        <translation>&quot;%1&quot; is not a sherpa-onnx streaming model (%2 is missing).</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 模型「%1」中的 %2 已损坏。</source>
+        <translation>%2 in the sherpa-onnx model &quot;%1&quot; is damaged.</translation>
+    </message>
+</context>
+<context>
+    <name>SherpaOnnxPunctuator</name>
+    <message>
+        <source>「%1」不是 sherpa-onnx 标点模型（缺少 %2）。</source>
+        <translation>&quot;%1&quot; is not a sherpa-onnx punctuation model (%2 is missing).</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 标点模型「%1」中的 %2 已损坏。</source>
+        <translation>%2 in the sherpa-onnx punctuation model &quot;%1&quot; is damaged.</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 无法读取标点模型「%1」。</source>
+        <translation>sherpa-onnx cannot read the punctuation model &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>SpeechDecoder</name>
     <message>
         <source>识别器无法启动。</source>

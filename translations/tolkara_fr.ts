@@ -743,6 +743,36 @@
     </message>
 </context>
 <context>
+    <name>SherpaOnnxEngine</name>
+    <message>
+        <source>sherpa-onnx 无法读取模型「%1」。</source>
+        <translation>sherpa-onnx ne peut pas lire le modèle « %1 ».</translation>
+    </message>
+    <message>
+        <source>「%1」不是 sherpa-onnx 流式模型（缺少 %2）。</source>
+        <translation>« %1 » n&apos;est pas un modèle de streaming sherpa-onnx (%2 manque).</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 模型「%1」中的 %2 已损坏。</source>
+        <translation>%2 est endommagé dans le modèle sherpa-onnx « %1 ».</translation>
+    </message>
+</context>
+<context>
+    <name>SherpaOnnxPunctuator</name>
+    <message>
+        <source>「%1」不是 sherpa-onnx 标点模型（缺少 %2）。</source>
+        <translation>« %1 » n&apos;est pas un modèle de ponctuation sherpa-onnx (%2 manque).</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 标点模型「%1」中的 %2 已损坏。</source>
+        <translation>%2 est endommagé dans le modèle de ponctuation sherpa-onnx « %1 ».</translation>
+    </message>
+    <message>
+        <source>sherpa-onnx 无法读取标点模型「%1」。</source>
+        <translation>sherpa-onnx ne peut pas lire le modèle de ponctuation « %1 ».</translation>
+    </message>
+</context>
+<context>
     <name>SpeechDecoder</name>
     <message>
         <source>识别器无法启动。</source>
