@@ -37,14 +37,18 @@ QNetworkRequest makeRequest(const QUrl& url, qint64 offset)
 } // namespace
 
 FileDownload::FileDownload(QNetworkAccessManager& network, ModelFile file, QString partPath,
-                           Progress progress)
-    : m_network(network), m_file(std::move(file)), m_part(partPath), m_progress(std::move(progress))
+                           Progress progress, InstallCancellation* cancellation,
+                           QString cancelledId)
+    : m_network(network), m_file(std::move(file)), m_part(partPath), m_progress(std::move(progress)),
+      m_cancellation(cancellation), m_cancelledId(std::move(cancelledId))
 {}
 
 QCoro::Task<bool> FileDownload::run(QNetworkAccessManager& network, ModelFile file,
-                                    QString partPath, Progress progress)
+                                    QString partPath, Progress progress,
+                                    InstallCancellation* cancellation, QString cancelledId)
 {
-    FileDownload download(network, std::move(file), std::move(partPath), std::move(progress));
+    FileDownload download(network, std::move(file), std::move(partPath), std::move(progress),
+                          cancellation, std::move(cancelledId));
     co_return co_await download.complete();
 }
 
@@ -104,6 +108,11 @@ QCoro::Task<> FileDownload::fetch()
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         m_network.get(makeRequest(m_file.url, m_offset)));
     m_reply = reply.get();
+    if (m_cancellation) {
+        if (m_cancellation->isCancelled())
+            stop(ModelStoreError::cancelled(m_cancelledId));
+        m_cancellation->setStop([this] { stop(ModelStoreError::cancelled(m_cancelledId)); });
+    }
 
     QObject::connect(m_reply, &QNetworkReply::redirected, m_reply, [this](const QUrl& target) {
         if (DownloadPolicy::isAllowed(target, true))
@@ -115,6 +124,8 @@ QCoro::Task<> FileDownload::fetch()
     QObject::connect(m_reply, &QIODevice::readyRead, m_reply, [this] { take(); });
 
     co_await qCoro(m_reply).waitForFinished();
+    if (m_cancellation)
+        m_cancellation->setStop({});
     take();
     m_reply->disconnect();
     m_status = status();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/assets/InstallCancellation.h"
 #include "engines/assets/ModelPack.h"
 #include "engines/assets/ModelStoreError.h"
 
@@ -16,8 +17,8 @@ class QNetworkReply;
 // Fetches one file into a part file, going on from what an earlier attempt
 // left there. Refuses insecure addresses and redirects, and anything larger
 // than the catalogue says. Throws ModelStoreError; a part file is kept after
-// a cut connection so that the next attempt resumes, and a resume the server
-// refuses (416) starts the file again.
+// a cut connection or a cancel so that the next attempt resumes, and a resume
+// the server refuses (416) starts the file again.
 class FileDownload
 {
 public:
@@ -28,12 +29,15 @@ public:
     // True when the part file's length is vouched for: it is the catalogue's
     // exact size, or the length the server announced for the whole file.
     // False when nothing but a checksum can tell whether it is complete.
+    // cancellation, when given, stops the transfer with
+    // ModelStoreError::cancelled(cancelledId).
     static QCoro::Task<bool> run(QNetworkAccessManager& network, ModelFile file, QString partPath,
-                                 Progress progress);
+                                 Progress progress, InstallCancellation* cancellation = nullptr,
+                                 QString cancelledId = {});
 
 private:
     FileDownload(QNetworkAccessManager& network, ModelFile file, QString partPath,
-                 Progress progress);
+                 Progress progress, InstallCancellation* cancellation, QString cancelledId);
 
     QCoro::Task<bool> complete();
     // One request from m_offset on; m_failure holds what went wrong.
@@ -48,6 +52,8 @@ private:
     ModelFile m_file;
     QFile m_part;
     Progress m_progress;
+    InstallCancellation* m_cancellation;
+    QString m_cancelledId;
     qint64 m_offset = 0;
     // The whole file's length as the server announced it.
     std::optional<qint64> m_announced;
