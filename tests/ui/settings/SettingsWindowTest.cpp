@@ -58,7 +58,10 @@ private slots:
         controller = std::make_unique<CaptionPanelController>(fixture->store(), fixture->settings);
         folderOpened = 0;
         settingsWindow =
-            std::make_unique<SettingsWindow>(fixture->coordinator, [this] { ++folderOpened; });
+            std::make_unique<SettingsWindow>(fixture->coordinator, [this] {
+            ++folderOpened;
+            return true;
+        });
     }
 
     void cleanup()
