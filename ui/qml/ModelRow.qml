@@ -97,6 +97,7 @@ ColumnLayout {
     ProgressBar {
         objectName: "progressBar"
         Layout.fillWidth: true
+        Layout.preferredHeight: 8
         visible: row.downloading
         value: row.fraction
     }

@@ -187,6 +187,8 @@ Page {
             implicitHeight: 0
             contentWidth: availableWidth
             clip: true
+            // Always there while it scrolls, so that the list below is found.
+            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
             ColumnLayout {
                 // Room for the scroll bar on the right.
@@ -257,7 +259,7 @@ Page {
                     text: qsTr("会话进行中不能换语言，先停止会话。")
                 }
 
-                SectionTitle { text: qsTr("语言包") }
+                SectionTitle { objectName: "languagePacks"; text: qsTr("语言包") }
                 Caption { text: qsTr("识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。") }
                 RowLayout {
                     Layout.fillWidth: true

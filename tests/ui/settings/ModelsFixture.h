@@ -34,7 +34,8 @@ public:
                        {{"model.onnx", ServedPacks::pseudoRandom(200000, 3), mode},
                         {"source.spm", "spm", mode}});
         store = std::make_unique<ModelStore>(
-            home.filePath("models"),
+            // Where a user's models live, as the pictures show it.
+            home.filePath(".local/share/brisel/Tolkara/models"),
             ServedPacks::catalogue({speech, punctuation, french, translation}));
         library = std::make_unique<StoreModelLibrary>(
             *store, [](const QString& source, const QString& target) {

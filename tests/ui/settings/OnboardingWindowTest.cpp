@@ -7,6 +7,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QSignalSpy>
 #include <QQuickView>
 #include <QTest>
 
@@ -14,6 +15,17 @@
 
 using namespace WindowTesting;
 using Rows = ModelsFixture;
+
+namespace {
+
+void syncWaitInstall(ModelStore& store, const QString& id)
+{
+    QSignalSpy finished(&store, &ModelStore::installFinished);
+    store.startInstall(id);
+    finished.wait(10000);
+}
+
+} // namespace
 
 class OnboardingWindowTest : public QObject
 {
@@ -333,6 +345,33 @@ private slots:
         onboarding->recheck();
         QTest::qWait(100);
         QVERIFY(save(view, "onboarding-granted"));
+    }
+
+    // The models step while its packs download, from a slow local server.
+    void modelsScreenshots_data() { screenshots_data(); }
+
+    void modelsScreenshots()
+    {
+        QFETCH(QString, language);
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        ModelsFixture models(QStringLiteral("slow"), 3000000);
+        AppSettings settings(models.home.filePath("settings.conf"));
+        onboarding->setModels(*models.library, settings);
+        granted = true;
+        QQuickView* view = open();
+        // The punctuation pack is in already; the others are on their way.
+        syncWaitInstall(*models.store, "punct-en");
+        click(view, row(view, "modelsRow")->findChild<QQuickItem*>("action"));
+        QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
+                                     models.store->transfer("sherpa-en")->received > 900000,
+                                 10000);
+        QTest::qWait(100);
+        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
+        onboarding.reset();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace WindowTesting;
@@ -406,6 +407,36 @@ private slots:
             QVERIFY(view->grabWindow().save(
                 QDir(folder).filePath(QString::fromLatin1(names[tab]) + suffix + ".png")));
         }
+    }
+
+    // The language tab's model list while a pack downloads from a slow local
+    // server, one installed, the others still to fetch.
+    void modelsScreenshots_data() { screenshots_data(); }
+
+    void modelsScreenshots()
+    {
+        QFETCH(QString, language);
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        ModelsFixture models(QStringLiteral("slow"), 3000000);
+        QSignalSpy finished(models.store.get(), &ModelStore::installFinished);
+        models.store->startInstall("vosk-fr");
+        QVERIFY(finished.wait(10000));
+        settingsWindow->setModelLibrary(*models.library);
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        QQuickItem* speech = Rows::row(view, "sherpa-en");
+        scrollTo(view, item(view, "languagePacks"));
+        click(view, Rows::part(speech, "download"));
+        QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
+                                     models.store->transfer("sherpa-en")->received > 900000,
+                                 10000);
+        QTest::qWait(100);
+        QVERIFY(view->grabWindow().save(QDir(folder).filePath("settings-models" + suffix + ".png")));
+        settingsWindow.reset();
     }
 };
 
