@@ -68,6 +68,7 @@ QCoro::Task<bool> FileDownload::complete()
     }
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw ModelStoreError::writeFailed(m_part.fileName(), m_part.errorString());
+    m_size = m_offset;
 
     co_await fetch();
     const auto refusedRange = [this] {
@@ -76,10 +77,15 @@ QCoro::Task<bool> FileDownload::complete()
     };
     if (refusedRange() && m_offset > 0) {
         // What is here is not the start of the server's file: start it again.
-        m_part.resize(0);
-        m_offset = 0;
-        co_await fetch();
+        m_writer.post([this] { write({}, true); });
+        co_await flush();
+        m_size = m_offset = 0;
+        if (!m_writeFailure)
+            co_await fetch();
     }
+    co_await flush();
+    if (m_writeFailure && !m_failure)
+        m_failure = m_writeFailure;
     m_part.close();
 
     if (m_failure) {
@@ -127,6 +133,9 @@ QCoro::Task<> FileDownload::fetch()
     if (m_cancellation)
         m_cancellation->setStop({});
     take();
+    co_await flush();
+    if (m_writeFailure && !m_failure)
+        m_failure = m_writeFailure;
     m_reply->disconnect();
     m_status = status();
     if (!m_failure) {
@@ -192,8 +201,8 @@ void FileDownload::checkHeaders()
     } else {
         if (m_offset > 0) {
             // The server sent the whole file again.
-            m_part.resize(0);
-            m_offset = 0;
+            m_writer.post([this] { write({}, true); });
+            m_size = m_offset = 0;
         }
         // Only a whole answer's length is the file's.
         if (status() == 200 && length.isValid())
@@ -218,15 +227,39 @@ void FileDownload::take()
     const QByteArray data = m_reply->readAll();
     if (data.isEmpty())
         return;
-    if (m_part.size() + data.size() > m_file.size) {
+    if (m_size + data.size() > m_file.size) {
         stop(ModelStoreError::tooLarge(m_file.name));
         return;
     }
+    m_size += data.size();
+    m_writer.post([this, data] { write(data, false); });
+    m_progress(m_size, m_expected);
+}
+
+void FileDownload::write(const QByteArray& data, bool fromStart)
+{
+    if (m_writeFailure)
+        return;
     try {
+        if (fromStart && !m_part.resize(0))
+            throw ModelStoreError::writeFailed(m_part.fileName(), m_part.errorString());
         FileWriting::writeAll(m_part, data.constData(), data.size());
     } catch (const ModelStoreError& error) {
-        stop(error);
-        return;
+        m_writeFailure = error;
+        // The transfer stops at once rather than at its end.
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, error] {
+                if (m_reply)
+                    stop(error);
+            },
+            Qt::QueuedConnection);
     }
-    m_progress(m_part.size(), m_expected);
+}
+
+QCoro::Task<> FileDownload::flush()
+{
+    // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
+    std::function<void()> caughtUp = [] {};
+    co_await m_writer.run(std::move(caughtUp));
 }

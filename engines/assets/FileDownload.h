@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/Worker.h"
 #include "engines/assets/InstallCancellation.h"
 #include "engines/assets/ModelPack.h"
 #include "engines/assets/ModelStoreError.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,8 @@ class QNetworkReply;
 // left there. Refuses insecure addresses and redirects, and anything larger
 // than the catalogue says. Throws ModelStoreError; a part file is kept after
 // a cut connection or a cancel so that the next attempt resumes, and a resume
-// the server refuses (416) starts the file again.
+// the server refuses (416) starts the file again. The part file is written on
+// a thread of its own: a slow disk never holds up the main thread.
 class FileDownload
 {
 public:
@@ -44,13 +47,20 @@ private:
     QCoro::Task<> fetch();
     void checkHeaders();
     void take();
+    // Writer thread: appends, or empties the part file first when from is 0.
+    void write(const QByteArray& data, bool fromStart);
+    // Waits until the writer has written all it was given.
+    QCoro::Task<> flush();
     void stop(ModelStoreError error);
     int status() const;
     bool isRedirect() const;
 
     QNetworkAccessManager& m_network;
     ModelFile m_file;
+    // Opened on the main thread, then used by the writer only until flushed.
     QFile m_part;
+    // Bytes of the part file once the writer has caught up.
+    qint64 m_size = 0;
     Progress m_progress;
     InstallCancellation* m_cancellation;
     QString m_cancelledId;
@@ -63,4 +73,9 @@ private:
     QNetworkReply* m_reply = nullptr;
     bool m_headersChecked = false;
     std::optional<ModelStoreError> m_failure;
+    // Set by the writer; read on the main thread after a flush.
+    std::optional<ModelStoreError> m_writeFailure;
+    // Main-thread target of the writer's calls; gone with the download.
+    QObject m_context;
+    Worker m_writer{QStringLiteral("model-write")};
 };
