@@ -107,6 +107,9 @@ QVariant ModelListModel::data(const QModelIndex& index, int role) const
     case ProgressRole:
         if (entry.state != ModelEntry::State::Downloading)
             return QString();
+        // No speed until two reports lie apart in time.
+        if (entry.bytesPerSecond <= 0)
+            return tr("%1 / %2").arg(sizeText(entry.received), sizeText(entry.total));
         return tr("%1 / %2 · %3/s")
             .arg(sizeText(entry.received), sizeText(entry.total),
                  sizeText(qint64(entry.bytesPerSecond)));
