@@ -130,10 +130,10 @@ int main(int argc, char* argv[])
     CaptionPanelControl panelControl(panel);
 
     ModelStore& modelStore = ModelStore::shared();
-    StoreModelLibrary modelLibrary(modelStore, [&modelStore](const QString& source,
-                                                             const QString& target) {
-        return SessionPacks::needed(modelStore, source, target);
-    });
+    StoreModelLibrary modelLibrary(modelStore,
+                                   [&modelStore](const QString& source, const QString& target) {
+                                       return SessionPacks::needed(modelStore, source, target);
+                                   });
     const auto openModelFolder = [&modelStore] {
         return DesktopLinks::openFolder(modelStore.rootPath());
     };

@@ -125,10 +125,9 @@ QVariant ModelListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ModelListModel::roleNames() const
 {
-    return {{PackIdRole, "packId"},     {TitleRole, "title"}, {DetailRole, "detail"},
-            {StateRole, "status"},       {FractionRole, "fraction"},
-            {ProgressRole, "progress"}, {ErrorRole, "error"}, {InUseRole, "inUse"},
-            {MessageRole, "message"}};
+    return {{PackIdRole, "packId"}, {TitleRole, "title"},       {DetailRole, "detail"},
+            {StateRole, "status"},  {FractionRole, "fraction"}, {ProgressRole, "progress"},
+            {ErrorRole, "error"},   {InUseRole, "inUse"},       {MessageRole, "message"}};
 }
 
 bool ModelListModel::allInstalled() const

@@ -13,8 +13,8 @@ bool DownloadMeter::update(qint64 received, qint64 total, Clock::time_point now)
         m_samples.pop_front();
 
     const bool complete = total > 0 && received >= total;
-    const bool due = !m_lastReport || now - *m_lastReport >= reportInterval ||
-                     (complete && !m_completeReported);
+    const bool due =
+        !m_lastReport || now - *m_lastReport >= reportInterval || (complete && !m_completeReported);
     if (!due)
         return false;
     m_lastReport = now;

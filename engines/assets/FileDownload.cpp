@@ -39,8 +39,9 @@ QNetworkRequest makeRequest(const QUrl& url, qint64 offset)
 FileDownload::FileDownload(QNetworkAccessManager& network, ModelFile file, QString partPath,
                            Progress progress, InstallCancellation* cancellation,
                            QString cancelledId)
-    : m_network(network), m_file(std::move(file)), m_part(partPath), m_progress(std::move(progress)),
-      m_cancellation(cancellation), m_cancelledId(std::move(cancelledId))
+    : m_network(network), m_file(std::move(file)), m_part(partPath),
+      m_progress(std::move(progress)), m_cancellation(cancellation),
+      m_cancelledId(std::move(cancelledId))
 {}
 
 QCoro::Task<bool> FileDownload::run(QNetworkAccessManager& network, ModelFile file,
@@ -84,7 +85,8 @@ QCoro::Task<bool> FileDownload::complete()
             co_await fetch();
     }
     co_await flush();
-    if (m_writeFailure && !m_failure)
+    // The disk's reason says more than what it did to the transfer.
+    if (m_writeFailure)
         m_failure = m_writeFailure;
     m_part.close();
 
@@ -134,13 +136,14 @@ QCoro::Task<> FileDownload::fetch()
         m_cancellation->setStop({});
     take();
     co_await flush();
-    if (m_writeFailure && !m_failure)
+    if (m_writeFailure)
         m_failure = m_writeFailure;
     m_reply->disconnect();
     m_status = status();
     if (!m_failure) {
         if (m_reply->error() == QNetworkReply::TooManyRedirectsError)
-            m_failure = ModelStoreError::networkFailed(QCoreApplication::translate("FileDownload", "重定向次数过多"));
+            m_failure = ModelStoreError::networkFailed(
+                QCoreApplication::translate("FileDownload", "重定向次数过多"));
         else if (m_reply->error() != QNetworkReply::NoError)
             m_failure = m_status >= 400 ? ModelStoreError::httpStatus(m_status)
                                         : ModelStoreError::networkFailed(m_reply->errorString());

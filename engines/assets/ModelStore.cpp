@@ -17,11 +17,11 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 
 namespace {
 

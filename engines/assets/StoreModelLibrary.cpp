@@ -111,8 +111,7 @@ qint64 StoreModelLibrary::sizeOnDisk(const QString& id) const
     if (const auto known = m_sizes.constFind(id); known != m_sizes.constEnd())
         return *known;
     qint64 size = 0;
-    QDirIterator it(m_store.packPath(id), QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(m_store.packPath(id), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         size += it.fileInfo().size();

@@ -68,8 +68,7 @@ private slots:
         // Of 100 bytes: the first update, then one each 100 ms, and always the last byte.
         QTest::newRow("fast") << QList<int>{0, 10, 20, 30} << QList<int>{10, 20, 30, 100}
                               << QList<bool>{true, false, false, true} << 3000.0;
-        QTest::newRow("steady") << QList<int>{0, 50, 100, 150, 200}
-                                << QList<int>{0, 10, 20, 30, 40}
+        QTest::newRow("steady") << QList<int>{0, 50, 100, 150, 200} << QList<int>{0, 10, 20, 30, 40}
                                 << QList<bool>{true, false, true, false, true} << 200.0;
         // The last byte is reported once, however often it is seen.
         QTest::newRow("complete twice") << QList<int>{0, 10, 20} << QList<int>{50, 100, 100}
@@ -79,9 +78,9 @@ private slots:
             << QList<int>{0, 5000, 6000, 7000} << QList<int>{0, 10, 50, 90}
             << QList<bool>{true, true, true, true} << 40.0;
         // The server started the file again: earlier bytes no longer count.
-        QTest::newRow("started again") << QList<int>{0, 1000, 1500, 2000}
-                                       << QList<int>{0, 60, 10, 30}
-                                       << QList<bool>{true, true, true, true} << 40.0;
+        QTest::newRow("started again")
+            << QList<int>{0, 1000, 1500, 2000} << QList<int>{0, 60, 10, 30}
+            << QList<bool>{true, true, true, true} << 40.0;
     }
 
     void meterReportsAtMostTenTimesASecond()
@@ -94,7 +93,8 @@ private slots:
         const DownloadMeter::Clock::time_point start{};
         QList<bool> actual;
         for (qsizetype i = 0; i < milliseconds.size(); ++i)
-            actual << meter.update(received[i], 100, start + std::chrono::milliseconds(milliseconds[i]));
+            actual << meter.update(received[i], 100,
+                                   start + std::chrono::milliseconds(milliseconds[i]));
         QCOMPARE(actual, reported);
         QCOMPARE(meter.bytesPerSecond(), speed);
     }
@@ -123,8 +123,9 @@ private slots:
         QCOMPARE(transfers.last().received, qint64(data.size()));
         QCOMPARE(transfers.last().total, qint64(data.size()));
         QVERIFY(transfers.last().bytesPerSecond > 0);
-        QVERIFY(std::is_sorted(transfers.begin(), transfers.end(),
-                               [](const auto& a, const auto& b) { return a.received < b.received; }));
+        QVERIFY(
+            std::is_sorted(transfers.begin(), transfers.end(),
+                           [](const auto& a, const auto& b) { return a.received < b.received; }));
         QCOMPARE(fractions.size(), transfers.size() + 1);
         QCOMPARE(fractions.last(), 1.0);
         QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
@@ -193,11 +194,10 @@ private slots:
     void libraryFollowsTheStore()
     {
         const QByteArray data = ServedPacks::pseudoRandom(300000, 3);
-        ModelStore store(root(),
-                         ServedPacks::catalogue(
-                             {onePack(data, "slow"),
-                              m_packs->pack("broken", "speech", "vosk", {"fr-FR"},
-                                            {{"a.bin", "x", "status/404"}})}));
+        ModelStore store(
+            root(), ServedPacks::catalogue(
+                        {onePack(data, "slow"), m_packs->pack("broken", "speech", "vosk", {"fr-FR"},
+                                                              {{"a.bin", "x", "status/404"}})}));
         StoreModelLibrary library(store, {});
         QCOMPARE(library.folder(), root());
         QCOMPARE(library.entries().size(), 2);
@@ -224,9 +224,9 @@ private slots:
         QCOMPARE(library.entry("broken")->error, ModelStoreError::httpStatus(404).description());
 
         // Cancelled by the user: no failure to show.
-        store.setCatalogue(ServedPacks::catalogue({onePack(data, "slow"),
-                                                   m_packs->pack("slow", "speech", "vosk", {"de-DE"},
-                                                                 {{"a.bin", data, "slow"}})}));
+        store.setCatalogue(ServedPacks::catalogue(
+            {onePack(data, "slow"),
+             m_packs->pack("slow", "speech", "vosk", {"de-DE"}, {{"a.bin", data, "slow"}})}));
         library.install("slow");
         QTRY_VERIFY(library.entry("slow")->received > 0);
         library.cancel("slow");

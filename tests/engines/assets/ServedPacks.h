@@ -56,9 +56,9 @@ public:
                 {"name", file.name},
                 {"url", m_server->url("/" + file.mode + "/" + served).toString()},
                 {"size", file.data.size()},
-                {"sha256", QString::fromLatin1(
-                               QCryptographicHash::hash(file.data, QCryptographicHash::Sha256)
-                                   .toHex())}});
+                {"sha256",
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(file.data, QCryptographicHash::Sha256).toHex())}});
         }
         return {{"id", id},
                 {"kind", kind},

@@ -19,7 +19,8 @@ class ModelsFixture
 public:
     static constexpr int speechSize = 300000;
 
-    explicit ModelsFixture(const QString& mode = QStringLiteral("slow"), int speechBytes = speechSize)
+    explicit ModelsFixture(const QString& mode = QStringLiteral("slow"),
+                           int speechBytes = speechSize)
     {
         const QJsonObject speech =
             packs.pack("sherpa-en", "speech", "sherpa-onnx", {"en-US"},
@@ -41,7 +42,8 @@ public:
             *store, [](const QString& source, const QString& target) {
                 QStringList ids;
                 if (source.startsWith("en"))
-                    ids << "sherpa-en" << "punct-en";
+                    ids << "sherpa-en"
+                        << "punct-en";
                 if (source.startsWith("fr"))
                     ids << "vosk-fr";
                 if (target.startsWith("zh"))

@@ -7,8 +7,8 @@
 
 #include <QCoroTimer>
 #include <QDir>
-#include <QSignalSpy>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -242,8 +242,9 @@ private slots:
         QCOMPARE(Rows::textOf(Rows::row(view, "opus-en-zh"), "title"),
                  QStringLiteral("翻译：英语 → 简体中文"));
         QQuickItem* header = row(view, "modelsRow");
-        QCOMPARE(detailOf(header),
-                 QStringLiteral("英语（美国） → 简体中文 要用下面这些模型，下载一次，以后离线可用。"));
+        QCOMPARE(
+            detailOf(header),
+            QStringLiteral("英语（美国） → 简体中文 要用下面这些模型，下载一次，以后离线可用。"));
         QCOMPARE(markOf(header), QColor("#ff9500"));
         QQuickItem* downloadAll = header->findChild<QQuickItem*>("action");
         QCOMPARE(downloadAll->property("text").toString(), QStringLiteral("全部下载（500 KB）"));
@@ -370,7 +371,8 @@ private slots:
                                      models.store->transfer("sherpa-en")->received > 900000,
                                  10000);
         QTest::qWait(100);
-        QVERIFY(view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
+        QVERIFY(
+            view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
         onboarding.reset();
     }
 };

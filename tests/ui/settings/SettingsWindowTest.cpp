@@ -76,8 +76,7 @@ private slots:
         controller = std::make_unique<CaptionPanelController>(fixture->store(), fixture->settings);
         folderOpened = 0;
         folderOpens = true;
-        settingsWindow =
-            std::make_unique<SettingsWindow>(fixture->coordinator, [this] {
+        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, [this] {
             ++folderOpened;
             return folderOpens;
         });
@@ -350,7 +349,8 @@ private slots:
         QVERIFY(Rows::textOf(french, "detail").endsWith(QStringLiteral(" · 正在使用")));
         click(view, Rows::part(french, "remove"));
         QVERIFY(Rows::shows(french, "message"));
-        QCOMPARE(Rows::textOf(french, "message"), ModelStoreError::packInUse("vosk-fr").description());
+        QCOMPARE(Rows::textOf(french, "message"),
+                 ModelStoreError::packInUse("vosk-fr").description());
         QVERIFY(QFileInfo(folder).isDir());
 
         models.store->release("vosk-fr");
@@ -435,7 +435,8 @@ private slots:
                                      models.store->transfer("sherpa-en")->received > 900000,
                                  10000);
         QTest::qWait(100);
-        QVERIFY(view->grabWindow().save(QDir(folder).filePath("settings-models" + suffix + ".png")));
+        QVERIFY(
+            view->grabWindow().save(QDir(folder).filePath("settings-models" + suffix + ".png")));
         settingsWindow.reset();
     }
 };
