@@ -148,10 +148,16 @@ bool ModelListModel::anyToDownload() const
 QString ModelListModel::downloadAllLabel() const
 {
     qint64 size = 0;
-    for (const ModelEntry& row : m_rows)
-        if (row.state == ModelEntry::State::NotInstalled || row.state == ModelEntry::State::Failed)
+    bool exact = true;
+    for (const ModelEntry& row : m_rows) {
+        if (row.state == ModelEntry::State::NotInstalled ||
+            row.state == ModelEntry::State::Failed) {
             size += row.downloadSize;
-    return tr("全部下载（%1）").arg(sizeText(size));
+            exact &= row.downloadSizeIsExact;
+        }
+    }
+    return exact ? tr("全部下载（%1）").arg(sizeText(size))
+                 : tr("全部下载（最多 %1）").arg(sizeText(size));
 }
 
 void ModelListModel::install(const QString& id)
