@@ -190,6 +190,25 @@ private slots:
         QCOMPARE(partFiles(root()), QStringList());
     }
 
+    // Quitting mid-download: the transfer stops, its end is reported, and
+    // the part file stays for the next run.
+    void destroyingTheStoreStopsItsDownloads()
+    {
+        auto store = std::make_unique<ModelStore>(
+            root(),
+            ServedPacks::catalogue({onePack(ServedPacks::pseudoRandom(400000, 4), "slow")}));
+        QSignalSpy transfers(store.get(), &ModelStore::installTransfer);
+        QStringList finished;
+        connect(store.get(), &ModelStore::installFinished, this,
+                [&](const QString&, const QString& error) { finished << error; });
+        store->startInstall("p");
+        QVERIFY(transfers.wait(5000));
+        store.reset();
+        QCOMPARE(finished, QStringList{ModelStoreError::cancelled("p").description()});
+        QCOMPARE(partFiles(root()).size(), 1);
+        QVERIFY(!QFileInfo::exists(root() + "/p"));
+    }
+
     // The windows' view of the store: states, progress, errors, removal.
     void libraryFollowsTheStore()
     {
