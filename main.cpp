@@ -1,11 +1,13 @@
 #include "core/PanelControl.h"
 #include "engines/assets/ModelStore.h"
+#include "engines/assets/StoreModelLibrary.h"
 #include "engines/audio/PlaybackStreams.h"
 #include "engines/audio/SoundServerAccessCheck.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/SpeechRecognizer.h"
 #include "engines/speech/SpeechService.h"
 #include "engines/translation/OnDeviceTranslator.h"
+#include "engines/translation/SessionPacks.h"
 #include "session/AppCoordinator.h"
 #include "shell/CommandInterface.h"
 #include "shell/CommandLine.h"
@@ -127,7 +129,14 @@ int main(int argc, char* argv[])
     coordinator.setPanelPresenter(&panel);
     CaptionPanelControl panelControl(panel);
 
-    const auto openModelFolder = [] { DesktopLinks::openFolder(ModelStore::defaultRootPath()); };
+    ModelStore& modelStore = ModelStore::shared();
+    StoreModelLibrary modelLibrary(modelStore,
+                                   [&modelStore](const QString& source, const QString& target) {
+                                       return SessionPacks::needed(modelStore, source, target);
+                                   });
+    const auto openModelFolder = [&modelStore] {
+        return DesktopLinks::openFolder(modelStore.rootPath());
+    };
     TolkaraApp* shellApp = nullptr;
     OnboardingWindow onboarding({
         [&audioAccess] { return audioAccess.hasAudioAccess(); },
@@ -137,8 +146,10 @@ int main(int argc, char* argv[])
         openModelFolder,
         [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
     });
+    onboarding.setModels(modelLibrary, settings);
     coordinator.setOnboardingPresenter(&onboarding);
     SettingsWindow settingsWindow(coordinator, openModelFolder);
+    settingsWindow.setModelLibrary(modelLibrary);
     settingsWindow.setPlayingApplications(playingApplications);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     // Where the hot keys do not work, both windows name the commands to bind instead.
@@ -179,6 +190,8 @@ int main(int argc, char* argv[])
     coordinator.setPanelPresenter(nullptr);
     coordinator.setOnboardingPresenter(nullptr);
     coordinator.setAudioAccessCheck(nullptr);
+    // Downloads end while the event loop and the network are still there.
+    modelStore.cancelAll();
     // The next instance may take the bus name only once this one has let go of it.
     instance.release();
     if (shell.relaunchRequested())

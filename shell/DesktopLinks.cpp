@@ -37,11 +37,13 @@ void openSoundSettings()
         Log::error(Log::ui(), "无法启动声音设置程序 %s", command->first());
 }
 
-void openFolder(const QString& folder)
+bool openFolder(const QString& folder)
 {
     QDir().mkpath(folder);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        Log::error(Log::ui(), "无法打开模型文件夹 %s", folder);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    Log::error(Log::ui(), "无法打开模型文件夹 %s", folder);
+    return false;
 }
 
 } // namespace DesktopLinks

@@ -14,6 +14,7 @@ std::optional<QStringList> soundSettingsCommand();
 // A page that cannot be opened is only logged.
 void openSoundSettings();
 // Makes the folder when it is missing, then opens it in the file manager.
-void openFolder(const QString& folder);
+// False when no program could open it (logged): the window then says so.
+bool openFolder(const QString& folder);
 
 } // namespace DesktopLinks

@@ -1,5 +1,8 @@
 #include "ui/OnboardingWindow.h"
 
+#include "core/ModelLibrary.h"
+#include "text/AppSettings.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickView>
@@ -25,7 +28,37 @@ void OnboardingWindow::show()
     if (!m_window.view())
         makeWindow();
     refreshSpeech();
+    // What is installed and which route is best may have changed meanwhile.
+    refreshModels();
     m_window.show();
+}
+
+void OnboardingWindow::setModels(ModelLibrary& library, AppSettings& settings)
+{
+    m_library = &library;
+    m_settings = &settings;
+    m_models = std::make_unique<ModelListModel>(library);
+    for (auto changed : {&AppSettings::sourceLanguageChanged, &AppSettings::targetLanguageChanged})
+        connect(&settings, changed, this, [this] {
+            refreshModels();
+            emit modelLanguagesChanged();
+        });
+    refreshModels();
+}
+
+void OnboardingWindow::refreshModels()
+{
+    if (m_models)
+        m_models->setPacks(
+            m_library->packsFor(m_settings->sourceLanguage(), m_settings->targetLanguage()));
+}
+
+QString OnboardingWindow::modelLanguages() const
+{
+    if (!m_settings)
+        return {};
+    return tr("%1 → %2").arg(m_settings->sourceLanguageLabel(m_settings->sourceLanguage()),
+                             m_settings->targetLanguageLabel(m_settings->targetLanguage()));
 }
 
 void OnboardingWindow::makeWindow()

@@ -2,16 +2,21 @@
 
 #include "core/SessionPresenters.h"
 #include "ui/FixedSizeWindow.h"
+#include "ui/ModelListModel.h"
 
 #include <QCoroTask>
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class AppSettings;
+class ModelLibrary;
 class QQuickView;
 
 // The first-run window "开始之前": what Tolkara does, whether the sound
-// server can be reached and whether a speech engine is there. Made on the
+// server can be reached, whether a speech engine is there, and the models the
+// chosen languages need, to download before the first session. Made on the
 // first show() and kept for the life of the process, with its state; closing
 // only hides it. It is an ordinary window with a task-bar entry.
 class OnboardingWindow : public QObject, public OnboardingPresenter
@@ -23,6 +28,10 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
     Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
     Q_PROPERTY(bool nativeWayland READ nativeWayland CONSTANT)
+    // Null until setModels().
+    Q_PROPERTY(ModelListModel* models READ models CONSTANT)
+    // "英语（美国）→ 简体中文": the languages the models are for.
+    Q_PROPERTY(QString modelLanguages READ modelLanguages NOTIFY modelLanguagesChanged)
 
 public:
     struct Actions
@@ -56,6 +65,12 @@ public:
     // that the panel may not stay on top nor on every desktop.
     static bool nativeWayland();
 
+    // Before the first show(): the models step lists what the languages of
+    // settings need from library, and follows the languages as they change.
+    void setModels(ModelLibrary& library, AppSettings& settings);
+    ModelListModel* models() const { return m_models.get(); }
+    QString modelLanguages() const;
+
     // The audio row's "打开系统设置": the first press checks again, later
     // presses open the sound settings.
     Q_INVOKABLE void openAudioSettings();
@@ -72,8 +87,10 @@ signals:
     void requestedAudioAccessChanged();
     void speechAvailableChanged();
     void hotKeysAvailableChanged();
+    void modelLanguagesChanged();
 
 private:
+    void refreshModels();
     void makeWindow();
     void setAudioGranted(bool granted);
     void refreshSpeech();
@@ -85,4 +102,7 @@ private:
     bool m_requestedAudioAccess = false;
     bool m_speechAvailable = false;
     bool m_hotKeysAvailable = true;
+    ModelLibrary* m_library = nullptr;
+    AppSettings* m_settings = nullptr;
+    std::unique_ptr<ModelListModel> m_models;
 };

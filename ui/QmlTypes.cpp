@@ -3,6 +3,7 @@
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
 #include "text/StreamingText.h"
+#include "ui/ModelListModel.h"
 #include "ui/PanelActions.h"
 
 #include <QQmlEngine>
@@ -32,6 +33,8 @@ void QmlTypes::registerAll()
                                                 QStringLiteral("Use AppSettings::shared()"));
         qmlRegisterUncreatableType<PanelActions>(uri, 1, 0, "PanelActions",
                                                  QStringLiteral("Made by the panel controller"));
+        qmlRegisterUncreatableType<ModelListModel>(uri, 1, 0, "ModelListModel",
+                                                   QStringLiteral("Made by the windows"));
         return true;
     }();
     Q_UNUSED(registered);

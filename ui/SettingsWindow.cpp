@@ -1,9 +1,15 @@
 #include "ui/SettingsWindow.h"
 
+#include "core/ModelLibrary.h"
 #include "session/AppCoordinator.h"
 #include "text/AppSettings.h"
+#include "text/SupportedLanguages.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -47,7 +53,7 @@ QString SettingsWindow::visibleLinesLabel(int lines)
     return tr("显示行数 %1").arg(lines);
 }
 
-SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<void()> openModelFolder,
+SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<bool()> openModelFolder,
                                QObject* parent)
     : QObject(parent), coordinator(coordinator), m_openModelFolder(std::move(openModelFolder)),
       m_sessionActive(coordinator.isSessionActive())
@@ -142,9 +148,51 @@ void SettingsWindow::refreshCaptureTargets()
     emit captureTargetOptionsChanged();
 }
 
+void SettingsWindow::setModelLibrary(ModelLibrary& library)
+{
+    m_library = &library;
+    m_models = std::make_unique<ModelListModel>(library);
+    refreshModels();
+}
+
+QString SettingsWindow::modelFolder() const
+{
+    return m_library ? m_library->folder() : QString();
+}
+
+// Speech packs first, then punctuation, then translation; within each kind
+// in the order of the language tables.
+void SettingsWindow::refreshModels()
+{
+    if (!m_models)
+        return;
+    QStringList ids;
+    for (const SupportedLanguages::Language& source : SupportedLanguages::sources())
+        for (const SupportedLanguages::Language& target : SupportedLanguages::targets())
+            for (const QString& id : m_library->packsFor(source.id, target.id))
+                if (!ids.contains(id))
+                    ids << id;
+    // Installed for a language no longer chosen, or by an older route: still
+    // taking room, so still listed.
+    for (const ModelEntry& entry : m_library->entries())
+        if (entry.state != ModelEntry::State::NotInstalled && !ids.contains(entry.id))
+            ids << entry.id;
+    const QStringList kinds{QStringLiteral("speech"), QStringLiteral("punctuation"),
+                            QStringLiteral("translation")};
+    const auto rank = [&](const QString& id) {
+        const auto entry = m_library->entry(id);
+        const qsizetype kind = entry ? kinds.indexOf(entry->kind) : -1;
+        return kind < 0 ? kinds.size() : kind;
+    };
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
+    m_models->setPacks(ids);
+}
+
 void SettingsWindow::show()
 {
     refreshCaptureTargets();
+    refreshModels();
     if (!m_window.view())
         makeWindow();
     m_window.show();
@@ -160,6 +208,14 @@ void SettingsWindow::makeWindow()
 
 void SettingsWindow::openModelFolder()
 {
-    if (m_openModelFolder)
-        m_openModelFolder();
+    const bool unopened = m_openModelFolder && !m_openModelFolder();
+    if (unopened == m_modelFolderUnopened)
+        return;
+    m_modelFolderUnopened = unopened;
+    emit modelFolderUnopenedChanged();
+}
+
+void SettingsWindow::copyModelFolder()
+{
+    QGuiApplication::clipboard()->setText(modelFolder());
 }

@@ -3,13 +3,16 @@
 #include "core/PlaybackApplication.h"
 #include "text/AppSettings.h"
 #include "ui/FixedSizeWindow.h"
+#include "ui/ModelListModel.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AppCoordinator;
+class ModelLibrary;
 class QQuickView;
 
 // The settings window "设置" with its display, language and privacy tabs.
@@ -30,6 +33,12 @@ class SettingsWindow : public QObject
     // applications playing and the chosen one.
     Q_PROPERTY(QVariantList captureTargetOptions READ captureTargetOptions NOTIFY
                    captureTargetOptionsChanged)
+    // The packs of every supported language and pair, and those installed;
+    // null until setModelLibrary().
+    Q_PROPERTY(ModelListModel* models READ models CONSTANT)
+    Q_PROPERTY(QString modelFolder READ modelFolder CONSTANT)
+    // The last "打开模型文件夹" found no program to open it.
+    Q_PROPERTY(bool modelFolderUnopened READ modelFolderUnopened NOTIFY modelFolderUnopenedChanged)
 
 public:
     static constexpr int width = 460;
@@ -43,7 +52,8 @@ public:
     static QString revealPaceExplanation(double pace);
     static QString visibleLinesLabel(int lines);
 
-    SettingsWindow(AppCoordinator& coordinator, std::function<void()> openModelFolder,
+    // openModelFolder: false when no program could open it.
+    SettingsWindow(AppCoordinator& coordinator, std::function<bool()> openModelFolder,
                    QObject* parent = nullptr);
     ~SettingsWindow() override;
 
@@ -67,8 +77,14 @@ public:
 
     // Where captureTargetOptions learns which applications play.
     void setPlayingApplications(std::function<QList<PlaybackApplication>()> playing);
+    // Before the first show(): where the model list comes from.
+    void setModelLibrary(ModelLibrary& library);
+    ModelListModel* models() const { return m_models.get(); }
+    QString modelFolder() const;
+    bool modelFolderUnopened() const { return m_modelFolderUnopened; }
 
     Q_INVOKABLE void openModelFolder();
+    Q_INVOKABLE void copyModelFolder();
     // Asks again which applications play.
     Q_INVOKABLE void refreshCaptureTargets();
 
@@ -77,15 +93,20 @@ signals:
     void hotKeysAvailableChanged();
     void labelsChanged();
     void captureTargetOptionsChanged();
+    void modelFolderUnopenedChanged();
 
 private:
     void makeWindow();
+    void refreshModels();
 
     AppCoordinator& coordinator;
-    std::function<void()> m_openModelFolder;
+    std::function<bool()> m_openModelFolder;
     std::function<QList<PlaybackApplication>()> m_playingApplications;
     QList<PlaybackApplication> m_playing;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;
     bool m_hotKeysAvailable = true;
+    bool m_modelFolderUnopened = false;
+    ModelLibrary* m_library = nullptr;
+    std::unique_ptr<ModelListModel> m_models;
 };

@@ -37,14 +37,19 @@ QNetworkRequest makeRequest(const QUrl& url, qint64 offset)
 } // namespace
 
 FileDownload::FileDownload(QNetworkAccessManager& network, ModelFile file, QString partPath,
-                           Progress progress)
-    : m_network(network), m_file(std::move(file)), m_part(partPath), m_progress(std::move(progress))
+                           Progress progress, InstallCancellation* cancellation,
+                           QString cancelledId)
+    : m_network(network), m_file(std::move(file)), m_part(partPath),
+      m_progress(std::move(progress)), m_cancellation(cancellation),
+      m_cancelledId(std::move(cancelledId))
 {}
 
 QCoro::Task<bool> FileDownload::run(QNetworkAccessManager& network, ModelFile file,
-                                    QString partPath, Progress progress)
+                                    QString partPath, Progress progress,
+                                    InstallCancellation* cancellation, QString cancelledId)
 {
-    FileDownload download(network, std::move(file), std::move(partPath), std::move(progress));
+    FileDownload download(network, std::move(file), std::move(partPath), std::move(progress),
+                          cancellation, std::move(cancelledId));
     co_return co_await download.complete();
 }
 
@@ -64,6 +69,7 @@ QCoro::Task<bool> FileDownload::complete()
     }
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw ModelStoreError::writeFailed(m_part.fileName(), m_part.errorString());
+    m_size = m_offset;
 
     co_await fetch();
     const auto refusedRange = [this] {
@@ -72,10 +78,16 @@ QCoro::Task<bool> FileDownload::complete()
     };
     if (refusedRange() && m_offset > 0) {
         // What is here is not the start of the server's file: start it again.
-        m_part.resize(0);
-        m_offset = 0;
-        co_await fetch();
+        m_writer.post([this] { write({}, true); });
+        co_await flush();
+        m_size = m_offset = 0;
+        if (!m_writeFailure)
+            co_await fetch();
     }
+    co_await flush();
+    // The disk's reason says more than what it did to the transfer.
+    if (m_writeFailure)
+        m_failure = m_writeFailure;
     m_part.close();
 
     if (m_failure) {
@@ -104,6 +116,11 @@ QCoro::Task<> FileDownload::fetch()
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(
         m_network.get(makeRequest(m_file.url, m_offset)));
     m_reply = reply.get();
+    if (m_cancellation) {
+        if (m_cancellation->isCancelled())
+            stop(ModelStoreError::cancelled(m_cancelledId));
+        m_cancellation->setStop([this] { stop(ModelStoreError::cancelled(m_cancelledId)); });
+    }
 
     QObject::connect(m_reply, &QNetworkReply::redirected, m_reply, [this](const QUrl& target) {
         if (DownloadPolicy::isAllowed(target, true))
@@ -115,12 +132,18 @@ QCoro::Task<> FileDownload::fetch()
     QObject::connect(m_reply, &QIODevice::readyRead, m_reply, [this] { take(); });
 
     co_await qCoro(m_reply).waitForFinished();
+    if (m_cancellation)
+        m_cancellation->setStop({});
     take();
+    co_await flush();
+    if (m_writeFailure)
+        m_failure = m_writeFailure;
     m_reply->disconnect();
     m_status = status();
     if (!m_failure) {
         if (m_reply->error() == QNetworkReply::TooManyRedirectsError)
-            m_failure = ModelStoreError::networkFailed(QCoreApplication::translate("FileDownload", "重定向次数过多"));
+            m_failure = ModelStoreError::networkFailed(
+                QCoreApplication::translate("FileDownload", "重定向次数过多"));
         else if (m_reply->error() != QNetworkReply::NoError)
             m_failure = m_status >= 400 ? ModelStoreError::httpStatus(m_status)
                                         : ModelStoreError::networkFailed(m_reply->errorString());
@@ -181,8 +204,8 @@ void FileDownload::checkHeaders()
     } else {
         if (m_offset > 0) {
             // The server sent the whole file again.
-            m_part.resize(0);
-            m_offset = 0;
+            m_writer.post([this] { write({}, true); });
+            m_size = m_offset = 0;
         }
         // Only a whole answer's length is the file's.
         if (status() == 200 && length.isValid())
@@ -207,15 +230,39 @@ void FileDownload::take()
     const QByteArray data = m_reply->readAll();
     if (data.isEmpty())
         return;
-    if (m_part.size() + data.size() > m_file.size) {
+    if (m_size + data.size() > m_file.size) {
         stop(ModelStoreError::tooLarge(m_file.name));
         return;
     }
+    m_size += data.size();
+    m_writer.post([this, data] { write(data, false); });
+    m_progress(m_size, m_expected);
+}
+
+void FileDownload::write(const QByteArray& data, bool fromStart)
+{
+    if (m_writeFailure)
+        return;
     try {
+        if (fromStart && !m_part.resize(0))
+            throw ModelStoreError::writeFailed(m_part.fileName(), m_part.errorString());
         FileWriting::writeAll(m_part, data.constData(), data.size());
     } catch (const ModelStoreError& error) {
-        stop(error);
-        return;
+        m_writeFailure = error;
+        // The transfer stops at once rather than at its end.
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, error] {
+                if (m_reply)
+                    stop(error);
+            },
+            Qt::QueuedConnection);
     }
-    m_progress(m_part.size(), m_expected);
+}
+
+QCoro::Task<> FileDownload::flush()
+{
+    // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
+    std::function<void()> caughtUp = [] {};
+    co_await m_writer.run(std::move(caughtUp));
 }

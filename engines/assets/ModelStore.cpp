@@ -8,6 +8,7 @@
 #include "engines/assets/PackManifest.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 
 namespace {
 
@@ -96,7 +98,10 @@ ModelStore::ModelStore(QString rootPath, ModelCatalogue catalogue, QObject* pare
       m_network(std::make_unique<QNetworkAccessManager>())
 {}
 
-ModelStore::~ModelStore() = default;
+ModelStore::~ModelStore()
+{
+    cancelAll();
+}
 
 bool ModelStore::isInstalled(const QString& id) const
 {
@@ -122,63 +127,128 @@ QString ModelStore::workPath(const QString& what) const
     return m_rootPath + QStringLiteral("/.") + what;
 }
 
+std::optional<ModelStore::Transfer> ModelStore::transfer(const QString& id) const
+{
+    const auto running = m_running.value(id);
+    return running ? running->transfer : std::nullopt;
+}
+
 QCoro::Task<QString> ModelStore::install(QString id, std::function<void(double)> progress)
 {
     const std::optional<ModelPack> found = m_catalogue.pack(id);
-    if (!found)
-        throw ModelStoreError::unknownPack(id);
+    if (!found) {
+        const ModelStoreError error = ModelStoreError::unknownPack(id);
+        emit installFinished(id, error.description());
+        throw error;
+    }
     const ModelPack pack = *found;
     const QString target = packPath(id);
-    if (const auto manifest = PackManifest::read(target, id))
-        if (manifest->fingerprint == pack.fingerprint || isReserved(id))
+    if (const auto manifest = PackManifest::read(target, id)) {
+        if (manifest->fingerprint == pack.fingerprint || isReserved(id)) {
+            emit installFinished(id, QString());
             co_return target;
-    if (m_installing.contains(id))
-        throw ModelStoreError::installInProgress(id);
-    m_installing.insert(id);
-    try {
-        co_await download(pack, progress);
-        co_await place(pack);
-    } catch (...) {
-        m_installing.remove(id);
-        throw;
+        }
     }
-    m_installing.remove(id);
+    if (const std::shared_ptr<Running> running = m_running.value(id))
+        co_return co_await join(id, running, std::move(progress));
+
+    const auto running = std::make_shared<Running>();
     if (progress)
-        progress(1.0);
+        running->listeners.push_back(std::move(progress));
+    m_running.insert(id, running);
+    emit installStarted(id);
+    try {
+        co_await download(pack, *running);
+        co_await place(pack, *running);
+    } catch (...) {
+        running->failure = std::current_exception();
+    }
+    running->finished = true;
+    m_running.remove(id);
+    if (!running->failure) {
+        for (const auto& listener : running->listeners)
+            listener(1.0);
+        emit installProgress(id, 1.0);
+    }
+    emit installFinished(id, running->failure ? errorDescription(running->failure) : QString());
+    if (running->failure)
+        std::rethrow_exception(running->failure);
     co_return target;
 }
 
-QCoro::Task<> ModelStore::download(const ModelPack& pack,
-                                   const std::function<void(double)>& progress)
+QCoro::Task<QString> ModelStore::join(QString id, std::shared_ptr<Running> running,
+                                      std::function<void(double)> progress)
+{
+    if (progress)
+        running->listeners.push_back(std::move(progress));
+    while (!running->finished)
+        co_await qCoro(this, &ModelStore::installFinished);
+    if (running->failure)
+        std::rethrow_exception(running->failure);
+    co_return packPath(id);
+}
+
+bool ModelStore::cancelInstall(const QString& id)
+{
+    const std::shared_ptr<Running> running = m_running.value(id);
+    if (!running)
+        return false;
+    running->cancellation.cancel();
+    return true;
+}
+
+void ModelStore::cancelAll()
+{
+    for (const auto& running : std::as_const(m_running))
+        running->cancellation.cancel();
+    // The installs end through the event loop: an aborted transfer, a worker's answer.
+    while (!m_running.isEmpty() && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void ModelStore::report(const QString& id, Running& running, qint64 received, qint64 total)
+{
+    if (!running.meter.update(received, total, DownloadMeter::Clock::now()))
+        return;
+    running.transfer = Transfer{received, total, running.meter.bytesPerSecond()};
+    // Never backwards, though the total changes once the server tells it.
+    running.fraction = std::max(
+        running.fraction, std::min(0.999, double(received) / double(std::max<qint64>(total, 1))));
+    for (const auto& listener : running.listeners)
+        listener(running.fraction);
+    emit installProgress(id, running.fraction);
+    emit installTransfer(id, *running.transfer);
+}
+
+QCoro::Task<> ModelStore::download(const ModelPack& pack, Running& running)
 {
     makePrivateFolder(m_rootPath);
     const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
     makePrivateFolder(partFolder);
 
-    // Each file weighs by its catalogue size; within a file, progress follows
-    // the length the server announces (the catalogue's size may be a cap).
-    const double total = double(std::max<qint64>(pack.downloadSize(), 1));
-    qint64 done = 0;
-    double reported = -1;
-    for (const ModelFile& file : pack.files) {
+    // Each file counts by the catalogue's size (maybe only a cap) until the
+    // server tells its length, or it is on disk.
+    std::vector<qint64> lengths;
+    for (const ModelFile& file : pack.files)
+        lengths.push_back(file.size);
+    const auto sum = [&lengths](size_t end) {
+        return std::accumulate(lengths.begin(), lengths.begin() + qsizetype(end), qint64(0));
+    };
+    for (size_t i = 0; i < size_t(pack.files.size()); ++i) {
+        const ModelFile& file = pack.files[qsizetype(i)];
         const QString partPath = partFolder + QLatin1Char('/') + workName(file, ".part");
         const QString donePath = partFolder + QLatin1Char('/') + workName(file, ".done");
         if (QFileInfo::exists(donePath)) {
-            done += file.size;
+            lengths[i] = QFileInfo(donePath).size();
             continue;
         }
         // Named, not a temporary: GCC 12 mishandles temporaries inside co_await.
-        FileDownload::Progress onReceived = [&](qint64 received, qint64 expected) {
-            const double share = double(received) / double(std::max<qint64>(expected, 1));
-            const double fraction =
-                std::min(0.999, (double(done) + share * double(file.size)) / total);
-            if (progress && fraction > reported) {
-                reported = fraction;
-                progress(fraction);
-            }
+        FileDownload::Progress onReceived = [&, i](qint64 received, qint64 expected) {
+            lengths[i] = expected;
+            report(pack.id, running, sum(i) + received, sum(lengths.size()));
         };
-        const bool lengthConfirmed =
-            co_await FileDownload::run(*m_network, file, partPath, std::move(onReceived));
+        const bool lengthConfirmed = co_await FileDownload::run(
+            *m_network, file, partPath, std::move(onReceived), &running.cancellation, pack.id);
         if (!file.sha256.isEmpty()) {
             QByteArray actual;
             // Off the main thread, which stays responsive; one thread per
@@ -195,11 +265,14 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack,
             throw ModelStoreError::lengthUnconfirmed(file.name);
         }
         renameOrThrow(partPath, donePath);
-        done += file.size;
+        lengths[i] = QFileInfo(donePath).size();
+        // A cancel while checking keeps the finished file for next time.
+        if (running.cancellation.isCancelled())
+            throw ModelStoreError::cancelled(pack.id);
     }
 }
 
-QCoro::Task<> ModelStore::place(const ModelPack& pack)
+QCoro::Task<> ModelStore::place(const ModelPack& pack, Running& running)
 {
     const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
     const QString staging = workPath(QStringLiteral("staging/")) + pack.id + QLatin1Char('-') +
@@ -219,6 +292,8 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
                     QFile::remove(archivePath);
                 throw;
             }
+            if (running.cancellation.isCancelled())
+                throw ModelStoreError::cancelled(pack.id);
         } else {
             for (const ModelFile& file : pack.files) {
                 const QString to = staging + QLatin1Char('/') + file.name;
@@ -248,34 +323,32 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack)
 
 void ModelStore::startInstall(const QString& id)
 {
-    if (!m_installing.contains(id))
+    if (!m_running.contains(id))
         installInBackground(id);
 }
 
 QCoro::Task<> ModelStore::installInBackground(QString id)
 {
-    QString error;
     try {
-        std::function<void(double)> progress = [this, id](double fraction) {
-            emit installProgress(id, fraction);
-        };
-        co_await install(id, std::move(progress));
+        co_await install(id);
     } catch (...) {
-        error = errorDescription(std::current_exception());
+        // install() reported it through installFinished.
     }
-    emit installFinished(id, error);
 }
 
 void ModelStore::reserve(const QString& id)
 {
-    ++m_reservations[id];
+    if (++m_reservations[id] == 1)
+        emit reservationChanged(id);
 }
 
 void ModelStore::release(const QString& id)
 {
     auto found = m_reservations.find(id);
-    if (found != m_reservations.end() && --found.value() <= 0)
+    if (found != m_reservations.end() && --found.value() <= 0) {
         m_reservations.erase(found);
+        emit reservationChanged(id);
+    }
 }
 
 bool ModelStore::isReserved(const QString& id) const
@@ -296,4 +369,5 @@ void ModelStore::remove(const QString& id)
                            QUuid::createUuid().toString(QUuid::WithoutBraces);
     renameOrThrow(target, doomed);
     removeFolder(doomed);
+    emit removed(id);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "engines/assets/DownloadMeter.h"
+#include "engines/assets/InstallCancellation.h"
 #include "engines/assets/ModelCatalogue.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -38,42 +42,86 @@ public:
     QString packPath(const QString& id) const;
     QStringList installedIds() const;
 
+    // An install under way, as last reported.
+    struct Transfer
+    {
+        qint64 received = 0;
+        // The whole length as best known: the server's where it told, else
+        // the catalogue's.
+        qint64 total = 0;
+        double bytesPerSecond = 0;
+    };
+
     // Installs the catalogue's pack (or keeps the installed one when it is
-    // current or reserved) and returns its folder. progress gets 0..1.
-    // Throws ModelStoreError.
+    // current or reserved) and returns its folder. progress gets 0..1. A call
+    // while the pack is being installed waits for that install and shares its
+    // outcome. Throws ModelStoreError (cancelled when cancelInstall stops it).
     QCoro::Task<QString> install(QString id, std::function<void(double)> progress = {});
 
     // Starts installing in the background unless the pack is installed and
     // current or already under way. The store owns the download, which outlives
     // whoever asked; installProgress and installFinished report it.
     void startInstall(const QString& id);
-    bool isInstalling(const QString& id) const { return m_installing.contains(id); }
+    bool isInstalling(const QString& id) const { return m_running.contains(id); }
+    std::optional<Transfer> transfer(const QString& id) const;
+    // Stops the install under way: nothing of it is installed, and what was
+    // fetched stays for the next install to go on from. False when none runs.
+    bool cancelInstall(const QString& id);
+    // Cancels every install and waits until they have ended (on quitting).
+    void cancelAll();
 
     // A reserved pack is never replaced or removed. Counted: each reserve
     // needs its release.
     void reserve(const QString& id);
     void release(const QString& id);
     bool isReserved(const QString& id) const;
-    // Throws ModelStoreError::packInUse when reserved.
+    // Throws ModelStoreError::packInUse when reserved, writeFailed when the
+    // folder cannot be taken away.
     void remove(const QString& id);
 
 signals:
-    // fraction: 0..1 of an install under way, whoever started it.
+    // An install began, whoever started it.
+    void installStarted(const QString& id);
+    // fraction: 0..1 of an install under way, whoever started it. Like
+    // installTransfer, at most about ten a second.
     void installProgress(const QString& id, double fraction);
-    // error: empty when the pack is installed.
+    void installTransfer(const QString& id, const ModelStore::Transfer& transfer);
+    // error: empty when the pack is installed. Also after install().
     void installFinished(const QString& id, const QString& error);
+    // A pack's folder was removed.
+    void removed(const QString& id);
+    // The pack became reserved or free again.
+    void reservationChanged(const QString& id);
 
 private:
+    // One install under way; shared with the calls that wait for it.
+    struct Running
+    {
+        InstallCancellation cancellation;
+        DownloadMeter meter;
+        std::optional<Transfer> transfer;
+        double fraction = 0;
+        std::vector<std::function<void(double)>> listeners;
+        // Set when it is over: empty on success.
+        std::exception_ptr failure;
+        bool finished = false;
+    };
+
     QCoro::Task<> installInBackground(QString id);
+    QCoro::Task<QString> join(QString id, std::shared_ptr<Running> running,
+                              std::function<void(double)> progress);
     // <root>/.<what>: part files and staging folders, on the packs' file system
     // so that finished work moves into place atomically.
     QString workPath(const QString& what) const;
-    QCoro::Task<> download(const ModelPack& pack, const std::function<void(double)>& progress);
-    QCoro::Task<> place(const ModelPack& pack);
+    QCoro::Task<> download(const ModelPack& pack, Running& running);
+    QCoro::Task<> place(const ModelPack& pack, Running& running);
+    void report(const QString& id, Running& running, qint64 received, qint64 total);
 
     QString m_rootPath;
     ModelCatalogue m_catalogue;
     QHash<QString, int> m_reservations;
-    QSet<QString> m_installing;
+    QHash<QString, std::shared_ptr<Running>> m_running;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
+
+Q_DECLARE_METATYPE(ModelStore::Transfer)

@@ -87,6 +87,11 @@ ModelStoreError ModelStoreError::installInProgress(QString id)
     return {Case::InstallInProgress, std::move(id)};
 }
 
+ModelStoreError ModelStoreError::cancelled(QString id)
+{
+    return {Case::Cancelled, std::move(id)};
+}
+
 QString ModelStoreError::description() const
 {
     switch (m_case) {
@@ -146,6 +151,9 @@ QString ModelStoreError::description() const
             .arg(m_payload);
     case Case::InstallInProgress:
         return QCoreApplication::translate("ModelStoreError", "模型包「%1」正在下载中。")
+            .arg(m_payload);
+    case Case::Cancelled:
+        return QCoreApplication::translate("ModelStoreError", "已取消下载模型包「%1」。")
             .arg(m_payload);
     }
     return {};

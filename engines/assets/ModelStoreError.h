@@ -25,6 +25,7 @@ public:
         WriteFailed,
         PackInUse,
         InstallInProgress,
+        Cancelled,
     };
 
     static ModelStoreError catalogueInvalid(QString detail);
@@ -48,6 +49,8 @@ public:
     static ModelStoreError writeFailed(QString path, QString detail);
     static ModelStoreError packInUse(QString id);
     static ModelStoreError installInProgress(QString id);
+    // The user stopped the download; what was fetched is kept for the next attempt.
+    static ModelStoreError cancelled(QString id);
 
     Case errorCase() const { return m_case; }
     QString description() const override;

@@ -89,11 +89,21 @@ private slots:
         // The file manager is whatever xdg-open starts; here it only records the folder.
         Programs programs({QStringLiteral("xdg-open")});
         const QString folder = data.filePath(QStringLiteral("brisel/Tolkara/models"));
-        DesktopLinks::openFolder(folder);
+        QVERIFY(DesktopLinks::openFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
         QTRY_VERIFY(programs.ranWith(QStringLiteral("xdg-open")));
         QVERIFY2(programs.ranWith(QStringLiteral("xdg-open"))->contains(folder),
                  qPrintable(*programs.ranWith(QStringLiteral("xdg-open"))));
+    }
+
+    // Said, not only logged: the settings window tells the user.
+    void folderWithoutAProgramToOpenItIsReported()
+    {
+        QTemporaryDir data;
+        Programs none({});
+        StderrCapture log;
+        QVERIFY(!DesktopLinks::openFolder(data.filePath(QStringLiteral("models"))));
+        QVERIFY(log.text().contains(QStringLiteral("无法打开模型文件夹")));
     }
 };
 

@@ -12,6 +12,8 @@ RowLayout {
     property string detail
     property bool granted
     property string actionLabel
+    // Whether the button shows; by default while the access is missing.
+    property bool actionShown: !granted
     signal actionTriggered
 
     spacing: 12
@@ -57,7 +59,7 @@ RowLayout {
     Button {
         objectName: "action"
         Layout.alignment: Qt.AlignTop
-        visible: !row.granted
+        visible: row.actionShown
         text: row.actionLabel
         topPadding: 4
         bottomPadding: 4

@@ -104,6 +104,45 @@ Pane {
             }
         }
 
+        ColumnLayout {
+            objectName: "modelsStep"
+            Layout.fillWidth: true
+            // Hidden when the languages need nothing from the catalogue.
+            visible: view.onboarding.models !== null && view.onboarding.models.count > 0
+            spacing: 6
+
+            CheckRow {
+                objectName: "modelsRow"
+                Layout.fillWidth: true
+                title: qsTr("识别模型和语言包")
+                detail: qsTr("%1 要用下面这些模型，下载一次，以后离线可用。").arg(view.onboarding.modelLanguages)
+                granted: view.onboarding.models !== null && view.onboarding.models.allInstalled
+                actionShown: view.onboarding.models !== null && view.onboarding.models.anyToDownload
+                actionLabel: view.onboarding.models ? view.onboarding.models.downloadAllLabel : ""
+                onActionTriggered: view.onboarding.models.installAll()
+            }
+
+            Repeater {
+                model: view.onboarding.models
+                delegate: ModelRow {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 34
+                    list: view.onboarding.models
+                }
+            }
+
+            Label {
+                objectName: "modelsSkip"
+                Layout.fillWidth: true
+                Layout.leftMargin: 34
+                visible: view.onboarding.models !== null && !view.onboarding.models.allInstalled
+                text: qsTr("也可以跳过：不下载也能开始使用，这时改用备用引擎，没有翻译语言包时只显示原文。")
+                font.pixelSize: Theme.explanationTextSize
+                color: palette.placeholderText
+                wrapMode: Text.Wrap
+            }
+        }
+
         Label {
             objectName: "nativeWayland"
             Layout.fillWidth: true

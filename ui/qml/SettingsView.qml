@@ -179,86 +179,130 @@ Page {
             Item { Layout.fillHeight: true }
         }
 
-        // Language
-        ColumnLayout {
-            spacing: 6
+        // Language: taller than the window with its model list, so it scrolls
+        // rather than making the window grow.
+        ScrollView {
+            id: languageTab
+            objectName: "languageTab"
+            implicitHeight: 0
+            contentWidth: availableWidth
+            clip: true
+            // Always there while it scrolls, so that the list below is found.
+            ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
-            RowLayout {
-                Layout.fillWidth: true
-                Label { text: qsTr("面试官说的语言"); Layout.fillWidth: true }
-                ComboBox {
-                    objectName: "sourceLanguage"
-                    implicitWidth: 170
-                    enabled: !view.controller.sessionActive
-                    model: view.settings.sourceLanguageOptions()
-                    textRole: "label"
-                    valueRole: "id"
-                    currentIndex: view.indexIn(model, "id", view.settings.sourceLanguage)
-                    displayText: view.settings.sourceLanguageLabel(view.settings.sourceLanguage)
-                    onActivated: view.settings.sourceLanguage = currentValue
-                }
-            }
+            ColumnLayout {
+                // Room for the scroll bar on the right.
+                width: languageTab.availableWidth - 12
+                spacing: 6
 
-            RowLayout {
-                Layout.fillWidth: true
-                Label { text: qsTr("翻译成"); Layout.fillWidth: true }
-                ComboBox {
-                    objectName: "targetLanguage"
-                    implicitWidth: 170
-                    enabled: !view.controller.sessionActive
-                    model: view.settings.targetLanguageOptions()
-                    textRole: "label"
-                    valueRole: "id"
-                    currentIndex: view.indexIn(model, "id", view.settings.targetLanguage)
-                    displayText: view.settings.targetLanguageLabel(view.settings.targetLanguage)
-                    onActivated: view.settings.targetLanguage = currentValue
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Label { text: qsTr("收听"); Layout.fillWidth: true }
-                ComboBox {
-                    id: captureTarget
-                    objectName: "captureTarget"
-                    implicitWidth: 170
-                    model: view.controller.captureTargetOptions
-                    textRole: "label"
-                    valueRole: "id"
-                    currentIndex: view.indexIn(model, "id", view.settings.captureTarget)
-                    onActivated: view.settings.captureTarget = currentValue
-                    Connections {
-                        target: captureTarget.popup
-                        function onAboutToShow() { view.controller.refreshCaptureTargets() }
-                    }
-                    // Applications start and stop playing while the list is open.
-                    Timer {
-                        interval: 2000
-                        repeat: true
-                        running: captureTarget.popup.visible
-                        onTriggered: view.controller.refreshCaptureTargets()
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: qsTr("面试官说的语言"); Layout.fillWidth: true }
+                    ComboBox {
+                        objectName: "sourceLanguage"
+                        implicitWidth: 170
+                        enabled: !view.controller.sessionActive
+                        model: view.settings.sourceLanguageOptions()
+                        textRole: "label"
+                        valueRole: "id"
+                        currentIndex: view.indexIn(model, "id", view.settings.sourceLanguage)
+                        displayText: view.settings.sourceLanguageLabel(view.settings.sourceLanguage)
+                        onActivated: view.settings.sourceLanguage = currentValue
                     }
                 }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: qsTr("翻译成"); Layout.fillWidth: true }
+                    ComboBox {
+                        objectName: "targetLanguage"
+                        implicitWidth: 170
+                        enabled: !view.controller.sessionActive
+                        model: view.settings.targetLanguageOptions()
+                        textRole: "label"
+                        valueRole: "id"
+                        currentIndex: view.indexIn(model, "id", view.settings.targetLanguage)
+                        displayText: view.settings.targetLanguageLabel(view.settings.targetLanguage)
+                        onActivated: view.settings.targetLanguage = currentValue
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: qsTr("收听"); Layout.fillWidth: true }
+                    ComboBox {
+                        id: captureTarget
+                        objectName: "captureTarget"
+                        implicitWidth: 170
+                        model: view.controller.captureTargetOptions
+                        textRole: "label"
+                        valueRole: "id"
+                        currentIndex: view.indexIn(model, "id", view.settings.captureTarget)
+                        onActivated: view.settings.captureTarget = currentValue
+                        Connections {
+                            target: captureTarget.popup
+                            function onAboutToShow() { view.controller.refreshCaptureTargets() }
+                        }
+                        // Applications start and stop playing while the list is open.
+                        Timer {
+                            interval: 2000
+                            repeat: true
+                            running: captureTarget.popup.visible
+                            onTriggered: view.controller.refreshCaptureTargets()
+                        }
+                    }
+                }
+
+                Caption {
+                    objectName: "sessionNotice"
+                    visible: view.controller.sessionActive
+                    text: qsTr("会话进行中不能换语言，先停止会话。")
+                }
+
+                SectionTitle { objectName: "languagePacks"; text: qsTr("语言包") }
+                Caption { text: qsTr("识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。") }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: view.controller.modelFolder !== ""
+                    TextField {
+                        objectName: "modelFolder"
+                        Layout.fillWidth: true
+                        readOnly: true
+                        selectByMouse: true
+                        text: view.controller.modelFolder
+                        font.pixelSize: Theme.explanationTextSize
+                    }
+                    Button {
+                        objectName: "copyModelFolder"
+                        text: qsTr("复制")
+                        onClicked: view.controller.copyModelFolder()
+                    }
+                }
+                Button {
+                    objectName: "openModelFolder"
+                    text: qsTr("打开模型文件夹")
+                    onClicked: view.controller.openModelFolder()
+                }
+                Caption {
+                    objectName: "modelFolderUnopened"
+                    visible: view.controller.modelFolderUnopened
+                    text: qsTr("没有能打开文件夹的程序。请复制上面的路径，到文件管理器里打开。")
+                    color: Theme.failure
+                }
+                Repeater {
+                    model: view.controller.models
+                    delegate: ModelRow {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        list: view.controller.models
+                        removable: true
+                    }
+                }
+
+                SectionTitle { text: qsTr("当前已验证") }
+                Caption { text: qsTr("英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。") }
+
             }
-
-            Caption {
-                objectName: "sessionNotice"
-                visible: view.controller.sessionActive
-                text: qsTr("会话进行中不能换语言，先停止会话。")
-            }
-
-            SectionTitle { text: qsTr("语言包") }
-            Caption { text: qsTr("识别模型和翻译语言包在首次使用时自动下载，保存在本机的模型文件夹里。") }
-            Button {
-                objectName: "openModelFolder"
-                text: qsTr("打开模型文件夹")
-                onClicked: view.controller.openModelFolder()
-            }
-
-            SectionTitle { text: qsTr("当前已验证") }
-            Caption { text: qsTr("英语、西班牙语、法语之间的语言对已用本机引擎实测；其余语言对能用，但未实测。") }
-
-            Item { Layout.fillHeight: true }
         }
 
         // Privacy

@@ -20,6 +20,8 @@ QtObject {
     // The first-run window's marks, on the light window background.
     readonly property color granted: "#34c759"
     readonly property color missing: "#ff9500"
+    // A failed download or a refused removal, on the light window background.
+    readonly property color failure: "#d70015"
 
     readonly property real cardRadius: 12
     // Fixed text sizes, in pixels; caption text follows the font size setting.

@@ -614,11 +614,14 @@ private slots:
         QVERIFY(unknown);
         QCOMPARE(unknown->errorCase(), ModelStoreError::Case::UnknownPack);
 
+        // A second call waits for the install under way: one download, one folder.
+        const qsizetype before = m_server->requests().size();
         auto first = store.install("p");
-        const auto second = installError(store, "p");
-        QVERIFY(second);
-        QCOMPARE(second->errorCase(), ModelStoreError::Case::InstallInProgress);
-        QVERIFY(!syncWait(std::move(first)).isEmpty());
+        QList<double> joined;
+        QCOMPARE(syncWait(store.install("p", [&](double p) { joined << p; })), store.packPath("p"));
+        QCOMPARE(syncWait(std::move(first)), store.packPath("p"));
+        QCOMPARE(joined.value(joined.size() - 1), 1.0);
+        QCOMPARE(m_server->requests().size(), before + 2); // the download and this count
     }
 };
 

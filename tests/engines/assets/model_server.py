@@ -12,6 +12,7 @@ Serves the files of one folder. The first path component picks a behaviour:
   /status/CODE            always answers CODE
   /chunked/NAME           the file in chunked encoding, without a length
   /redirect-http/NAME     302 to the plain-HTTP /files/NAME
+  /slow/NAME              the file, with Range support, at about 320 KB/s
   /requests               JSON list of the requests so far: [path, Range header]
 Prints the port on the first line of standard output.
 """
@@ -20,6 +21,7 @@ import json
 import os
 import sys
 import threading
+import time
 
 folder = sys.argv[1]
 requests = []
@@ -106,25 +108,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
             self.close_connection = True
             return
-        return self.serve(name)
+        return self.serve(name, slow=mode == "slow")
 
     def read(self, name):
         with open(os.path.join(folder, os.path.basename(name)), "rb") as f:
             return f.read()
 
-    def serve(self, name):
+    def serve(self, name, slow=False):
         try:
             data = self.read(name)
         except OSError:
             return self.reply(404, b"missing")
         wanted = self.headers.get("Range")
+        code, headers, start = 200, [], 0
         if wanted and wanted.startswith("bytes=") and wanted.endswith("-"):
             start = int(wanted[6:-1])
             if start >= len(data):
                 return self.reply(416)
-            return self.reply(206, data[start:],
-                              [("Content-Range", f"bytes {start}-{len(data) - 1}/{len(data)}")])
-        return self.reply(200, data)
+            code = 206
+            headers = [("Content-Range", f"bytes {start}-{len(data) - 1}/{len(data)}")]
+        if not slow:
+            return self.reply(code, data[start:], headers)
+        self.send_response(code)
+        for header, value in headers:
+            self.send_header(header, value)
+        self.send_header("Content-Length", str(len(data) - start))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            for i in range(start, len(data), 16384):
+                self.wfile.write(data[i : i + 16384])
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            pass  # the client went away (a cancelled download)
+        self.close_connection = True
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -1,15 +1,31 @@
 #include "ui/OnboardingWindow.h"
+#include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
+#include "tests/ui/settings/ModelsFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
+#include "text/AppSettings.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
 
 using namespace WindowTesting;
+using Rows = ModelsFixture;
+
+namespace {
+
+void syncWaitInstall(ModelStore& store, const QString& id)
+{
+    QSignalSpy finished(&store, &ModelStore::installFinished);
+    store.startInstall(id);
+    finished.wait(10000);
+}
+
+} // namespace
 
 class OnboardingWindowTest : public QObject
 {
@@ -204,6 +220,101 @@ private slots:
                 view->height());
     }
 
+    // The models step: what the chosen languages need, one button for all,
+    // each row's progress up to the end, then everything installed. Starting
+    // does not wait for it.
+    void modelsStepDownloadsWhatTheLanguagesNeed()
+    {
+        ModelsFixture models;
+        QVERIFY(models.packs.isRunning());
+        AppSettings settings(models.home.filePath("settings.conf"));
+        onboarding->setModels(*models.library, settings);
+        granted = true;
+        QQuickView* view = open();
+        QVERIFY(isShown(item(view, "modelsStep")));
+        ModelListModel* list = onboarding->models();
+        QCOMPARE(list->packs(), (QStringList{"sherpa-en", "punct-en", "opus-en-zh"}));
+        QQuickItem* speech = Rows::row(view, "sherpa-en");
+        QCOMPARE(Rows::textOf(speech, "title"), QStringLiteral("语音识别：英语（美国）"));
+        QCOMPARE(Rows::textOf(speech, "detail"), QStringLiteral("sherpa-onnx · 300 KB"));
+        QCOMPARE(Rows::textOf(Rows::row(view, "punct-en"), "title"),
+                 QStringLiteral("标点：英语（美国）"));
+        QCOMPARE(Rows::textOf(Rows::row(view, "opus-en-zh"), "title"),
+                 QStringLiteral("翻译：英语 → 简体中文"));
+        QQuickItem* header = row(view, "modelsRow");
+        QCOMPARE(
+            detailOf(header),
+            QStringLiteral("英语（美国） → 简体中文 要用下面这些模型，下载一次，以后离线可用。"));
+        QCOMPARE(markOf(header), QColor("#ff9500"));
+        QQuickItem* downloadAll = header->findChild<QQuickItem*>("action");
+        QCOMPARE(downloadAll->property("text").toString(), QStringLiteral("全部下载（500 KB）"));
+        QVERIFY(isShown(item(view, "modelsSkip")));
+
+        // The last fraction each row showed while it was downloading.
+        QHash<QString, double> shown;
+        QObject watching;
+        connect(list, &QAbstractItemModel::dataChanged, &watching, [&](const QModelIndex& at) {
+            if (list->data(at, ModelListModel::StateRole).toString() == "downloading")
+                shown[list->data(at, ModelListModel::PackIdRole).toString()] =
+                    list->data(at, ModelListModel::FractionRole).toDouble();
+        });
+        click(view, downloadAll);
+        QTRY_VERIFY(Rows::shows(speech, "progressBar"));
+        QVERIFY(Rows::shows(speech, "cancel"));
+        QVERIFY(!isShown(downloadAll));
+        QTRY_VERIFY(Rows::textOf(speech, "progress").contains(QStringLiteral(" / 300 KB · ")));
+        QTRY_VERIFY_WITH_TIMEOUT(list->allInstalled(), 15000);
+        for (const QString& id : list->packs())
+            QCOMPARE(shown.value(id), 1.0);
+        QVERIFY(Rows::shows(speech, "installed"));
+        QVERIFY(!Rows::shows(speech, "progressBar"));
+        QCOMPARE(markOf(header), QColor("#34c759"));
+        QVERIFY(!isShown(item(view, "modelsSkip")));
+        for (const QString& id : list->packs())
+            QVERIFY(models.store->isInstalled(id));
+
+        // Other languages, other packs.
+        settings.setSourceLanguage(QStringLiteral("fr-FR"));
+        QCOMPARE(list->packs(), (QStringList{"vosk-fr", "opus-en-zh"}));
+        QCOMPARE(onboarding->modelLanguages(), QStringLiteral("法语（法国） → 简体中文"));
+        QVERIFY(isShown(downloadAll));
+        click(view, item(view, "start"));
+        QTRY_VERIFY(!view->isVisible());
+    }
+
+    void modelsStepCancelsAndRetries()
+    {
+        // Each file fails once: the first attempt fails, the retry installs.
+        ModelsFixture failing(QStringLiteral("status-once/503"));
+        AppSettings settings(failing.home.filePath("settings.conf"));
+        onboarding->setModels(*failing.library, settings);
+        QQuickView* view = open();
+        QQuickItem* speech = Rows::row(view, "sherpa-en");
+        click(view, Rows::part(speech, "download"));
+        QTRY_VERIFY(Rows::shows(speech, "error"));
+        QCOMPARE(Rows::textOf(speech, "error"),
+                 QStringLiteral("下载失败：") + ModelStoreError::httpStatus(503).description());
+        QVERIFY(!onboarding->models()->allInstalled());
+        click(view, Rows::part(speech, "retry"));
+        QTRY_VERIFY(Rows::shows(speech, "installed"));
+        QVERIFY(!Rows::shows(speech, "error"));
+
+        // Cancelled: back to where it was, nothing installed.
+        ModelsFixture slow;
+        onboarding = std::make_unique<OnboardingWindow>(OnboardingWindow::Actions{});
+        onboarding->setModels(*slow.library, settings);
+        view = open();
+        speech = Rows::row(view, "sherpa-en");
+        click(view, Rows::part(speech, "download"));
+        QTRY_VERIFY(slow.store->transfer("sherpa-en"));
+        click(view, Rows::part(speech, "cancel"));
+        QTRY_VERIFY(Rows::shows(speech, "download"));
+        QVERIFY(!Rows::shows(speech, "error"));
+        QVERIFY(!Rows::shows(speech, "progressBar"));
+        QVERIFY(!slow.store->isInstalled("sherpa-en"));
+        QVERIFY(!QFileInfo::exists(slow.store->packPath("sherpa-en")));
+    }
+
     // Pictures for the documentation, when asked for: the Chinese ones without
     // a suffix, the translated ones with their language's.
     void screenshots_data()
@@ -235,6 +346,34 @@ private slots:
         onboarding->recheck();
         QTest::qWait(100);
         QVERIFY(save(view, "onboarding-granted"));
+    }
+
+    // The models step while its packs download, from a slow local server.
+    void modelsScreenshots_data() { screenshots_data(); }
+
+    void modelsScreenshots()
+    {
+        QFETCH(QString, language);
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        ModelsFixture models(QStringLiteral("slow"), 3000000);
+        AppSettings settings(models.home.filePath("settings.conf"));
+        onboarding->setModels(*models.library, settings);
+        granted = true;
+        QQuickView* view = open();
+        // The punctuation pack is in already; the others are on their way.
+        syncWaitInstall(*models.store, "punct-en");
+        click(view, row(view, "modelsRow")->findChild<QQuickItem*>("action"));
+        QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
+                                     models.store->transfer("sherpa-en")->received > 900000,
+                                 10000);
+        QTest::qWait(100);
+        QVERIFY(
+            view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
+        onboarding.reset();
     }
 };
 

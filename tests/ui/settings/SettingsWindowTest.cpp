@@ -1,15 +1,20 @@
 #include "ui/SettingsWindow.h"
+#include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
 #include "tests/session/CoordinatorFixture.h"
+#include "tests/ui/settings/ModelsFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "ui/CaptionPanelController.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace WindowTesting;
+using Rows = ModelsFixture;
 
 namespace {
 
@@ -36,6 +41,8 @@ class SettingsWindowTest : public QObject
     std::unique_ptr<CaptionPanelController> controller;
     std::unique_ptr<SettingsWindow> settingsWindow;
     int folderOpened = 0;
+    // Whether a program opens the model folder.
+    bool folderOpens = true;
 
     QQuickView* openWindow()
     {
@@ -51,14 +58,28 @@ class SettingsWindowTest : public QObject
         QTest::qWait(50);
     }
 
+    // Scrolls the language tab until target is near its top.
+    void scrollTo(QQuickView* view, QQuickItem* target)
+    {
+        auto* flickable = item(view, "languageTab")->property("contentItem").value<QQuickItem*>();
+        auto* content = flickable->property("contentItem").value<QQuickItem*>();
+        const double room = flickable->property("contentHeight").toDouble() - flickable->height();
+        const double y = target->mapToItem(content, QPointF(0, 0)).y() - 10;
+        flickable->setProperty("contentY", std::clamp(y, 0.0, std::max(room, 0.0)));
+        QTest::qWait(50);
+    }
+
 private slots:
     void init()
     {
         fixture = std::make_unique<CoordinatorFixture>();
         controller = std::make_unique<CaptionPanelController>(fixture->store(), fixture->settings);
         folderOpened = 0;
-        settingsWindow =
-            std::make_unique<SettingsWindow>(fixture->coordinator, [this] { ++folderOpened; });
+        folderOpens = true;
+        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, [this] {
+            ++folderOpened;
+            return folderOpens;
+        });
     }
 
     void cleanup()
@@ -288,6 +309,79 @@ private slots:
             fixture->transcriber()->prepareStep.succeed();
     }
 
+    // The language tab's model list: download with progress to the end,
+    // removal refused while a session uses the pack, then done.
+    void modelListDownloadsAndRemoves()
+    {
+        ModelsFixture models;
+        QVERIFY(models.packs.isRunning());
+        settingsWindow->setModelLibrary(*models.library);
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        ModelListModel* list = settingsWindow->models();
+        // Every supported language's and pair's packs, speech first.
+        QCOMPARE(list->packs(), (QStringList{"sherpa-en", "vosk-fr", "punct-en", "opus-en-zh"}));
+        QQuickItem* french = Rows::row(view, "vosk-fr");
+        QCOMPARE(Rows::textOf(french, "title"), QStringLiteral("语音识别：法语（法国）"));
+        QCOMPARE(Rows::textOf(french, "detail"), QStringLiteral("vosk · 120 KB"));
+        QVERIFY(!Rows::shows(french, "remove"));
+
+        scrollTo(view, french);
+        double lastFraction = 0;
+        QObject watching;
+        connect(list, &QAbstractItemModel::dataChanged, &watching, [&](const QModelIndex& at) {
+            if (list->data(at, ModelListModel::PackIdRole) == "vosk-fr" &&
+                list->data(at, ModelListModel::StateRole) == "downloading")
+                lastFraction = list->data(at, ModelListModel::FractionRole).toDouble();
+        });
+        click(view, Rows::part(french, "download"));
+        QTRY_VERIFY(Rows::shows(french, "progressBar"));
+        QTRY_VERIFY_WITH_TIMEOUT(Rows::shows(french, "remove"), 10000);
+        QCOMPARE(lastFraction, 1.0);
+        QVERIFY2(Rows::textOf(french, "detail").startsWith(QStringLiteral("vosk · 占用 ")),
+                 qPrintable(Rows::textOf(french, "detail")));
+        QVERIFY(!Rows::shows(french, "progressBar"));
+        const QString folder = models.store->packPath("vosk-fr");
+        QVERIFY(QFileInfo(folder).isDir());
+
+        // A running session holds it: the reason, and the pack stays.
+        models.store->reserve("vosk-fr");
+        QVERIFY(Rows::textOf(french, "detail").endsWith(QStringLiteral(" · 正在使用")));
+        click(view, Rows::part(french, "remove"));
+        QVERIFY(Rows::shows(french, "message"));
+        QCOMPARE(Rows::textOf(french, "message"),
+                 ModelStoreError::packInUse("vosk-fr").description());
+        QVERIFY(QFileInfo(folder).isDir());
+
+        models.store->release("vosk-fr");
+        click(view, Rows::part(french, "remove"));
+        QTRY_VERIFY(Rows::shows(french, "download"));
+        QVERIFY(!Rows::shows(french, "message"));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(Rows::textOf(french, "detail"), QStringLiteral("vosk · 120 KB"));
+    }
+
+    void modelFolderIsShownCopiedAndOpened()
+    {
+        ModelsFixture models;
+        settingsWindow->setModelLibrary(*models.library);
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        QCOMPARE(textOf(view, "modelFolder"), models.store->rootPath());
+        QVERIFY(item(view, "modelFolder")->property("selectByMouse").toBool());
+        click(view, item(view, "copyModelFolder"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), models.store->rootPath());
+
+        // No program opens it: the window says so, until one does.
+        folderOpens = false;
+        click(view, item(view, "openModelFolder"));
+        QCOMPARE(folderOpened, 1);
+        QVERIFY(isShown(item(view, "modelFolderUnopened")));
+        folderOpens = true;
+        click(view, item(view, "openModelFolder"));
+        QVERIFY(!isShown(item(view, "modelFolderUnopened")));
+    }
+
     // Pictures of the three tabs for the documentation, when asked for: the
     // Chinese ones without a suffix, the translated ones with their language's.
     void screenshots_data()
@@ -313,6 +407,37 @@ private slots:
             QVERIFY(view->grabWindow().save(
                 QDir(folder).filePath(QString::fromLatin1(names[tab]) + suffix + ".png")));
         }
+    }
+
+    // The language tab's model list while a pack downloads from a slow local
+    // server, one installed, the others still to fetch.
+    void modelsScreenshots_data() { screenshots_data(); }
+
+    void modelsScreenshots()
+    {
+        QFETCH(QString, language);
+        const QString folder = qEnvironmentVariable("TOLKARA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("TOLKARA_SCREENSHOT_DIR is not set");
+        const InterfaceLanguage interfaceLanguage(QStringList{language});
+        const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
+        ModelsFixture models(QStringLiteral("slow"), 3000000);
+        QSignalSpy finished(models.store.get(), &ModelStore::installFinished);
+        models.store->startInstall("vosk-fr");
+        QVERIFY(finished.wait(10000));
+        settingsWindow->setModelLibrary(*models.library);
+        QQuickView* view = openWindow();
+        showTab(view, 1);
+        QQuickItem* speech = Rows::row(view, "sherpa-en");
+        scrollTo(view, item(view, "languagePacks"));
+        click(view, Rows::part(speech, "download"));
+        QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
+                                     models.store->transfer("sherpa-en")->received > 900000,
+                                 10000);
+        QTest::qWait(100);
+        QVERIFY(
+            view->grabWindow().save(QDir(folder).filePath("settings-models" + suffix + ".png")));
+        settingsWindow.reset();
     }
 };
 

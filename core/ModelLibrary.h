@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A downloadable model pack as the windows show it.
+struct ModelEntry
+{
+    enum class State
+    {
+        NotInstalled,
+        Downloading,
+        Installed,
+        // The last install failed; error says why.
+        Failed,
+    };
+
+    QString id;
+    // "speech", "punctuation" or "translation".
+    QString kind;
+    // "sherpa-onnx", "vosk", "marian", ...
+    QString engine;
+    // As the catalogue gives them (for translation: source, target).
+    QStringList languages;
+    // Bytes to download; only an upper bound when downloadSizeIsExact is false.
+    qint64 downloadSize = 0;
+    bool downloadSizeIsExact = true;
+    // Bytes the installed pack takes; 0 when not installed.
+    qint64 sizeOnDisk = 0;
+    State state = State::NotInstalled;
+    QString error;
+    // While downloading: bytes so far of total, and the speed.
+    qint64 received = 0;
+    qint64 total = 0;
+    double bytesPerSecond = 0;
+    // A running session uses it: it cannot be removed now.
+    bool inUse = false;
+};
+
+// The model packs the user can see, fetch and remove, without knowing the
+// store behind them. Main thread only.
+class ModelLibrary : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QList<ModelEntry> entries() const = 0;
+    virtual std::optional<ModelEntry> entry(const QString& id) const = 0;
+    // The packs a session from source (a recognizer locale) to target needs:
+    // the best speech pack, its punctuation pack, the translation packs.
+    virtual QStringList packsFor(const QString& source, const QString& target) const = 0;
+    // Where the packs live.
+    virtual QString folder() const = 0;
+
+    // Downloads and installs in the background; changed reports the progress.
+    virtual void install(const QString& id) = 0;
+    // Stops a download: nothing is installed, what came so far is kept for the
+    // next install.
+    virtual void cancel(const QString& id) = 0;
+    // Empty when the pack is gone; otherwise why it stays (in use by the session).
+    virtual QString remove(const QString& id) = 0;
+
+signals:
+    // An entry's state, progress or size changed.
+    void changed(const QString& id);
+};

@@ -1,0 +1,238 @@
+#include "ui/ModelListModel.h"
+
+#include "text/SupportedLanguages.h"
+
+#include <algorithm>
+
+namespace {
+
+QString primaryLanguage(const QString& tag)
+{
+    return tag.section(QLatin1Char('-'), 0, 0).toLower();
+}
+
+// A pack's language as the pickers name it: the interviewer language of that
+// exact tag, else the translation language, else any interviewer language of
+// the same language («zh» → 简体中文, «de» → 德语).
+QString languageLabel(const QString& tag)
+{
+    const QList<SupportedLanguages::Language> sources = SupportedLanguages::sources();
+    for (const auto& language : sources)
+        if (language.id.compare(tag, Qt::CaseInsensitive) == 0)
+            return language.label;
+    for (const auto& table : {SupportedLanguages::targets(), sources})
+        for (const auto& language : table)
+            if (primaryLanguage(language.id) == primaryLanguage(tag))
+                return language.label;
+    return tag;
+}
+
+QString stateName(ModelEntry::State state)
+{
+    switch (state) {
+    case ModelEntry::State::NotInstalled:
+        return QStringLiteral("notInstalled");
+    case ModelEntry::State::Downloading:
+        return QStringLiteral("downloading");
+    case ModelEntry::State::Installed:
+        return QStringLiteral("installed");
+    case ModelEntry::State::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+} // namespace
+
+ModelListModel::ModelListModel(ModelLibrary& library, QObject* parent)
+    : QAbstractListModel(parent), m_library(library)
+{
+    connect(&library, &ModelLibrary::changed, this, &ModelListModel::refresh);
+}
+
+void ModelListModel::setPacks(const QStringList& ids)
+{
+    QList<ModelEntry> rows;
+    for (const QString& id : ids)
+        if (const auto entry = m_library.entry(id))
+            rows << *entry;
+    const bool countChanges = rows.size() != m_rows.size();
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_messages.clear();
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+    emit summaryChanged();
+}
+
+QStringList ModelListModel::packs() const
+{
+    QStringList ids;
+    for (const ModelEntry& row : m_rows)
+        ids << row.id;
+    return ids;
+}
+
+int ModelListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ModelListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ModelEntry& entry = m_rows[index.row()];
+    switch (role) {
+    case PackIdRole:
+        return entry.id;
+    case TitleRole:
+        return title(entry);
+    case DetailRole: {
+        QString size;
+        if (entry.state == ModelEntry::State::Installed)
+            size = tr("占用 %1").arg(sizeText(entry.sizeOnDisk));
+        else if (entry.downloadSizeIsExact)
+            size = sizeText(entry.downloadSize);
+        else
+            size = tr("最多 %1").arg(sizeText(entry.downloadSize));
+        return entry.engine + QStringLiteral(" · ") + size;
+    }
+    case StateRole:
+        return stateName(entry.state);
+    case FractionRole:
+        return entry.total > 0 ? std::clamp(double(entry.received) / double(entry.total), 0.0, 1.0)
+                               : 0.0;
+    case ProgressRole:
+        if (entry.state != ModelEntry::State::Downloading)
+            return QString();
+        // No speed until two reports lie apart in time.
+        if (entry.bytesPerSecond <= 0)
+            return tr("%1 / %2").arg(sizeText(entry.received), sizeText(entry.total));
+        return tr("%1 / %2 · %3/s")
+            .arg(sizeText(entry.received), sizeText(entry.total),
+                 sizeText(qint64(entry.bytesPerSecond)));
+    case ErrorRole:
+        return entry.error;
+    case InUseRole:
+        return entry.inUse;
+    case MessageRole:
+        return m_messages.value(entry.id);
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ModelListModel::roleNames() const
+{
+    return {{PackIdRole, "packId"}, {TitleRole, "title"},       {DetailRole, "detail"},
+            {StateRole, "status"},  {FractionRole, "fraction"}, {ProgressRole, "progress"},
+            {ErrorRole, "error"},   {InUseRole, "inUse"},       {MessageRole, "message"}};
+}
+
+bool ModelListModel::allInstalled() const
+{
+    return std::all_of(m_rows.begin(), m_rows.end(), [](const ModelEntry& row) {
+        return row.state == ModelEntry::State::Installed;
+    });
+}
+
+bool ModelListModel::anyToDownload() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const ModelEntry& row) {
+        return row.state == ModelEntry::State::NotInstalled ||
+               row.state == ModelEntry::State::Failed;
+    });
+}
+
+QString ModelListModel::downloadAllLabel() const
+{
+    qint64 size = 0;
+    bool exact = true;
+    for (const ModelEntry& row : m_rows) {
+        if (row.state == ModelEntry::State::NotInstalled ||
+            row.state == ModelEntry::State::Failed) {
+            size += row.downloadSize;
+            exact &= row.downloadSizeIsExact;
+        }
+    }
+    return exact ? tr("全部下载（%1）").arg(sizeText(size))
+                 : tr("全部下载（最多 %1）").arg(sizeText(size));
+}
+
+void ModelListModel::install(const QString& id)
+{
+    setMessage(id, {});
+    m_library.install(id);
+}
+
+void ModelListModel::installAll()
+{
+    for (const ModelEntry& row : std::as_const(m_rows))
+        if (row.state == ModelEntry::State::NotInstalled || row.state == ModelEntry::State::Failed)
+            install(row.id);
+}
+
+void ModelListModel::cancel(const QString& id)
+{
+    m_library.cancel(id);
+}
+
+void ModelListModel::remove(const QString& id)
+{
+    setMessage(id, m_library.remove(id));
+}
+
+QString ModelListModel::sizeText(qint64 bytes)
+{
+    if (bytes < 1000 * 1000)
+        return tr("%1 KB").arg(qMax<qint64>(bytes / 1000, bytes > 0 ? 1 : 0));
+    if (bytes < qint64(1000) * 1000 * 1000)
+        return tr("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1);
+    return tr("%1 GB").arg(double(bytes) / 1e9, 0, 'f', 2);
+}
+
+QString ModelListModel::title(const ModelEntry& entry)
+{
+    const QString first = languageLabel(entry.languages.value(0));
+    if (entry.kind == QLatin1String("translation"))
+        return tr("翻译：%1 → %2").arg(first, languageLabel(entry.languages.value(1)));
+    if (entry.kind == QLatin1String("punctuation"))
+        return tr("标点：%1").arg(first);
+    return tr("语音识别：%1").arg(first);
+}
+
+void ModelListModel::refresh(const QString& id)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return;
+    if (const auto entry = m_library.entry(id))
+        m_rows[row] = *entry;
+    // A change of state answers the last refusal.
+    if (m_rows[row].state != ModelEntry::State::Installed)
+        m_messages.remove(id);
+    emit dataChanged(index(row), index(row));
+    emit summaryChanged();
+}
+
+int ModelListModel::rowOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return int(i);
+    return -1;
+}
+
+void ModelListModel::setMessage(const QString& id, const QString& message)
+{
+    if (m_messages.value(id) == message)
+        return;
+    if (message.isEmpty())
+        m_messages.remove(id);
+    else
+        m_messages.insert(id, message);
+    const int row = rowOf(id);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), {MessageRole});
+}
