@@ -327,6 +327,88 @@
     </message>
 </context>
 <context>
+    <name>ModelListModel</name>
+    <message>
+        <source>占用 %1</source>
+        <translation>takes %1</translation>
+    </message>
+    <message>
+        <source>最多 %1</source>
+        <translation>up to %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>%1 / %2 · %3/s</source>
+        <translation>%1 / %2 · %3/s</translation>
+    </message>
+    <message>
+        <source>全部下载（%1）</source>
+        <translation>Download all (%1)</translation>
+    </message>
+    <message>
+        <source>全部下载（最多 %1）</source>
+        <translation>Download all (up to %1)</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>翻译：%1 → %2</source>
+        <translation>Translation: %1 → %2</translation>
+    </message>
+    <message>
+        <source>标点：%1</source>
+        <translation>Punctuation: %1</translation>
+    </message>
+    <message>
+        <source>语音识别：%1</source>
+        <translation>Speech recognition: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ModelRow</name>
+    <message>
+        <source> · 正在使用</source>
+        <translation> · in use</translation>
+    </message>
+    <message>
+        <source>已安装</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>Download failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>ModelStore</name>
     <message>
         <source>无法创建文件夹</source>
@@ -403,6 +485,10 @@
         <source>模型压缩包里的条目超过 %1 个，已拒绝。</source>
         <translation>The model archive has more than %1 entries and was refused.</translation>
     </message>
+    <message>
+        <source>已取消下载模型包「%1」。</source>
+        <translation>Download of the model pack “%1” cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingView</name>
@@ -470,12 +556,28 @@
         <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
         <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
     </message>
+    <message>
+        <source>识别模型和语言包</source>
+        <translation>Recognition models and language packs</translation>
+    </message>
+    <message>
+        <source>%1 要用下面这些模型，下载一次，以后离线可用。</source>
+        <translation>%1 needs the models below: download them once and they work offline from then on.</translation>
+    </message>
+    <message>
+        <source>也可以跳过：不下载也能开始使用，这时改用备用引擎，没有翻译语言包时只显示原文。</source>
+        <translation>You can also skip this: Tolkara starts without them, using its fallback engines, and shows only the original text while a language pack is missing.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingWindow</name>
     <message>
         <source>开始之前</source>
         <translation>Before you start</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
     </message>
 </context>
 <context>
@@ -693,6 +795,14 @@
     <message>
         <source>收听</source>
         <translation>Listen to</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>没有能打开文件夹的程序。请复制上面的路径，到文件管理器里打开。</source>
+        <translation>No program can open the folder. Copy the path above and open it in your file manager.</translation>
     </message>
 </context>
 <context>

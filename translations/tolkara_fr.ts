@@ -327,6 +327,88 @@
     </message>
 </context>
 <context>
+    <name>ModelListModel</name>
+    <message>
+        <source>占用 %1</source>
+        <translation>occupe %1</translation>
+    </message>
+    <message>
+        <source>最多 %1</source>
+        <translation>jusqu’à %1</translation>
+    </message>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>%1 / %2 · %3/s</source>
+        <translation>%1 / %2 · %3/s</translation>
+    </message>
+    <message>
+        <source>全部下载（%1）</source>
+        <translation>Tout télécharger (%1)</translation>
+    </message>
+    <message>
+        <source>全部下载（最多 %1）</source>
+        <translation>Tout télécharger (jusqu’à %1)</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 Ko</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 Mo</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 Go</translation>
+    </message>
+    <message>
+        <source>翻译：%1 → %2</source>
+        <translation>Traduction : %1 → %2</translation>
+    </message>
+    <message>
+        <source>标点：%1</source>
+        <translation>Ponctuation : %1</translation>
+    </message>
+    <message>
+        <source>语音识别：%1</source>
+        <translation>Reconnaissance vocale : %1</translation>
+    </message>
+</context>
+<context>
+    <name>ModelRow</name>
+    <message>
+        <source> · 正在使用</source>
+        <translation> · en cours d’utilisation</translation>
+    </message>
+    <message>
+        <source>已安装</source>
+        <translation>Installé</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>下载失败：%1</source>
+        <translation>Échec du téléchargement : %1</translation>
+    </message>
+</context>
+<context>
     <name>ModelStore</name>
     <message>
         <source>无法创建文件夹</source>
@@ -403,6 +485,10 @@
         <source>模型压缩包里的条目超过 %1 个，已拒绝。</source>
         <translation>L’archive du modèle contient plus de %1 entrées ; elle a été refusée.</translation>
     </message>
+    <message>
+        <source>已取消下载模型包「%1」。</source>
+        <translation>Téléchargement du pack de modèles « %1 » annulé.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingView</name>
@@ -470,12 +556,28 @@
         <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
         <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
     </message>
+    <message>
+        <source>识别模型和语言包</source>
+        <translation>Modèles de reconnaissance et packs de langue</translation>
+    </message>
+    <message>
+        <source>%1 要用下面这些模型，下载一次，以后离线可用。</source>
+        <translation>%1 a besoin des modèles ci-dessous : téléchargez-les une fois, ils fonctionnent ensuite hors ligne.</translation>
+    </message>
+    <message>
+        <source>也可以跳过：不下载也能开始使用，这时改用备用引擎，没有翻译语言包时只显示原文。</source>
+        <translation>Vous pouvez aussi passer cette étape : Tolkara démarre sans eux, avec ses moteurs de secours, et n’affiche que le texte original tant qu’un pack de langue manque.</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingWindow</name>
     <message>
         <source>开始之前</source>
         <translation>Avant de commencer</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
     </message>
 </context>
 <context>
@@ -693,6 +795,14 @@
     <message>
         <source>收听</source>
         <translation>Écouter</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>没有能打开文件夹的程序。请复制上面的路径，到文件管理器里打开。</source>
+        <translation>Aucun programme ne peut ouvrir le dossier. Copiez le chemin ci-dessus et ouvrez-le dans votre gestionnaire de fichiers.</translation>
     </message>
 </context>
 <context>
