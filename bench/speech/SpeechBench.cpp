@@ -167,7 +167,7 @@ TranscriberResult runTranscriber(const Audio& audio, const std::vector<size_t>& 
                                  std::chrono::microseconds pace)
 {
     SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
-                                 SpeechService({nullptr, modelPath, {}}));
+                                 SpeechService({nullptr, modelPath, {}, {}}));
     TranscriberResult result;
     std::vector<Clock::time_point> arrivals;
     collect(transcriber.events(), &result.finals, &arrivals);

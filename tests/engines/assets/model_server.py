@@ -12,6 +12,7 @@ Serves the files of one folder. The first path component picks a behaviour:
   /status/CODE            always answers CODE
   /chunked/NAME           the file in chunked encoding, without a length
   /redirect-http/NAME     302 to the plain-HTTP /files/NAME
+  /held/NAME              the file, once /release/NAME has been asked for (60 s at most)
   /requests               JSON list of the requests so far: [path, Range header]
 Prints the port on the first line of standard output.
 """
@@ -25,6 +26,12 @@ folder = sys.argv[1]
 requests = []
 seen = set()
 lock = threading.Lock()
+released = {}
+
+
+def release_of(name):
+    with lock:
+        return released.setdefault(name, threading.Event())
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -58,6 +65,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "requests":
             with lock:
                 return self.reply(200, json.dumps(requests).encode())
+        if mode == "release":
+            release_of(parts[-1]).set()
+            return self.reply(200, b"released")
+        if mode == "held":
+            release_of(parts[-1]).wait(60)
+            return self.serve(parts[-1])
         if mode == "status":
             return self.reply(int(parts[1]), b"no")
         if mode == "status-once":

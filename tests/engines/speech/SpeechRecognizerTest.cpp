@@ -22,7 +22,7 @@ const QString pocketSphinxModel = QStringLiteral("/usr/share/pocketsphinx/model/
 
 SpeechService pocketSphinxOnly()
 {
-    return SpeechService({nullptr, pocketSphinxModel, {}});
+    return SpeechService({nullptr, pocketSphinxModel, {}, {}});
 }
 
 struct Received
