@@ -384,6 +384,43 @@ private slots:
         syncWait(transcriber.finish());
     }
 
+    // The punctuation pack of the locale: used when installed (held while in
+    // use), fetched in the background when not, and never a reason to fail.
+    void punctuationPack_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("installed") << true << QStringLiteral("标点模型无法加载");
+        QTest::newRow("missing") << false << QStringLiteral("标点模型 punct-en 在后台下载");
+    }
+
+    void punctuationPack()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, logged);
+        qunsetenv("JOURNAL_STREAM");
+        const QByteArray json = R"({"packs": [{"id": "punct-en", "kind": "punctuation",
+            "engine": "sherpa-onnx-online-punct", "languages": ["en-US"],
+            "archive": {"url": "http://127.0.0.1:9/none.tar.bz2", "size": 10}}]})";
+        QTemporaryDir home;
+        ModelStore store(home.path(), ModelCatalogue::fromJson(json));
+        if (installed)
+            fakeInstall(store, QStringLiteral("punct-en"));
+        const SpeechService service({&store, pocketSphinxModel, {},
+                                     SpeechService::system().config().sherpaLibraryCandidates});
+        if (!service.isSherpaLoadable())
+            QSKIP("libsherpa-onnx-c-api.so is not in the build's .deps/lib");
+        SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, service);
+        StderrCapture log;
+        syncWait(transcriber.prepare());
+        // A pack that is no model leaves the text as the engine gives it.
+        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QCOMPARE(transcriber.status().engine, QStringLiteral("PocketSphinx"));
+        QCOMPARE(store.isReserved(QStringLiteral("punct-en")), installed);
+        syncWait(transcriber.finish());
+        QVERIFY(!store.isReserved(QStringLiteral("punct-en")));
+    }
+
     void withoutVoskOnlyPocketSphinxLanguages()
     {
         QTemporaryDir home;
