@@ -382,22 +382,23 @@ QCoro::Task<int> run(QString wavPath)
         }
         std::printf("| %zu | %s %.2f s | %s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %s | "
                     "%s | %s |\n",
-                    i + 1, qPrintable(startColumns), end, qPrintable(heardText), endPoint, finalAfter, lineAfter, goal,
-            lineAfter - finalAfter, qPrintable(translationAfter), qPrintable(line->source),
-            qPrintable(line->translation));
+                    i + 1, qPrintable(startColumns), end, qPrintable(heardText), endPoint,
+                    finalAfter, lineAfter, goal, lineAfter - finalAfter,
+                    qPrintable(translationAfter), qPrintable(line->source),
+                    qPrintable(line->translation));
     }
     std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", spoken.size(),
                 lines.size(), finals.size(), matched);
-    std::printf("first words within 0.5 s %d of %zu (worst %.2f s)\n", wordsInTime,
-                spoken.size(), worstWords);
+    std::printf("first words within 0.5 s %d of %zu (worst %.2f s)\n", wordsInTime, spoken.size(),
+                worstWords);
     std::printf("lines within goal %d of %d (worst: %+.2f s against the goal)\n", met, matched,
                 worstMargin);
     std::printf("translations within 50 ms %d of %d (worst %.1f ms)\n", translatedInTime, matched,
                 worstTranslation);
-    co_return matched == int(spoken.size()) && met == matched && translatedInTime == matched &&
-                      wordsInTime == int(spoken.size())
-                  ? 0
-                  : 3;
+    co_return matched == int(spoken.size()) &&
+            met == matched&& translatedInTime == matched&& wordsInTime == int(spoken.size())
+        ? 0
+        : 3;
 }
 
 } // namespace

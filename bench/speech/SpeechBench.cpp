@@ -2,8 +2,8 @@
 // against PocketSphinx decoding the same audio directly: CPU time, and the
 // time from the end of each utterance to its finalized event.
 
-#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechRecognizer.h"

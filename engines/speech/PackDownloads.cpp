@@ -7,8 +7,9 @@
 PackDownloads::PackDownloads(ModelStore& store, ProgressHandler onProgress)
     : m_store(store), m_onProgress(std::move(onProgress))
 {
-    QObject::connect(&m_store, &ModelStore::installProgress, m_context.get(),
-                     [this](const QString& id, double fraction) { this->onProgress(id, fraction); });
+    QObject::connect(
+        &m_store, &ModelStore::installProgress, m_context.get(),
+        [this](const QString& id, double fraction) { this->onProgress(id, fraction); });
     QObject::connect(&m_store, &ModelStore::installFinished, m_context.get(),
                      [this](const QString& id, const QString& error) { onFinished(id, error); });
 }

@@ -36,7 +36,8 @@ public:
 
     static AudioFormat recognizerFormat();
     void setGlossary(QStringList glossary);
-    // Before loadModel(). A punctuator that cannot be loaded leaves the text as the engine gives it.
+    // Before loadModel(). A punctuator that cannot be loaded leaves the text as the engine gives
+    // it.
     void setPunctuator(PunctuatorFactory factory);
     // Loads the model; throws the engine's error.
     QCoro::Task<> loadModel();

@@ -77,7 +77,8 @@ private slots:
         const std::vector<PcmBuffer> blocks = drain(*stream);
         int sent = 0;
         for (const PcmBuffer& block : blocks) {
-            QVERIFY2(block.frameCount() >= blockFrames, qPrintable(QString::number(block.frameCount())));
+            QVERIFY2(block.frameCount() >= blockFrames,
+                     qPrintable(QString::number(block.frameCount())));
             sent += block.frameCount();
         }
         // Nothing waits once a whole block is there.

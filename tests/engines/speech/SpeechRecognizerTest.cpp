@@ -1,7 +1,7 @@
 #include "tests/engines/speech/ContinuousSpeech.h"
-#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
@@ -258,8 +258,10 @@ private slots:
         QFETCH(QString, resolved);
         QTemporaryDir home;
         ModelStore store(home.path(), voskCatalogue({"en-US", "fr-FR", "de-DE", "zh-CN"}));
-        SpeechService service(
-            {&store, pocketSphinxModel, SpeechService::system().config().voskLibraryCandidates, {}});
+        SpeechService service({&store,
+                               pocketSphinxModel,
+                               SpeechService::system().config().voskLibraryCandidates,
+                               {}});
         if (!service.isVoskLoadable())
             QSKIP("libvosk.so is not in the build's .deps/lib");
         QCOMPARE(service.supportedLocale(requested).value_or(QString()), resolved);
@@ -278,8 +280,10 @@ private slots:
         qunsetenv("JOURNAL_STREAM"); // the log goes to standard error, where the test reads it
         QTemporaryDir home;
         ModelStore store(home.path(), voskCatalogue({"fr-FR"}));
-        const SpeechService service(
-            {&store, pocketSphinxModel, SpeechService::system().config().voskLibraryCandidates, {}});
+        const SpeechService service({&store,
+                                     pocketSphinxModel,
+                                     SpeechService::system().config().voskLibraryCandidates,
+                                     {}});
         if (!service.isVoskLoadable())
             QSKIP("libvosk.so is not in the build's .deps/lib");
         SpeechRecognizer transcriber(QStringLiteral("fr-FR"), {}, service);
@@ -308,10 +312,12 @@ private slots:
         const QString ps = QStringLiteral("PocketSphinx");
         QTest::newRow("installed sherpa-onnx wins")
             << QStringList{"sherpa-en", "vosk-en"} << true << true << "en-US"
-            << QStringList{"sherpa-en", "vosk-en", ps} << "" << "" << false;
+            << QStringList{"sherpa-en", "vosk-en", ps} << ""
+            << "" << false;
         QTest::newRow("an installed pack before a listed one of its engine")
-            << QStringList{"sherpa-en"} << true << true << "en-US"
-            << QStringList{"sherpa-en", ps} << "" << "" << false;
+            << QStringList{"sherpa-en"} << true << true << "en-US" << QStringList{"sherpa-en", ps}
+            << ""
+            << "" << false;
         QTest::newRow("installed Vosk while sherpa-onnx comes")
             << QStringList{"vosk-en"} << true << true << "en-US" << QStringList{"vosk-en", ps} << ""
             << "sherpa-en-big" << true;
@@ -323,16 +329,18 @@ private slots:
             << "" << false;
         QTest::newRow("no sherpa-onnx library: installed Vosk")
             << QStringList{"vosk-en"} << false << true << "en-US" << QStringList{"vosk-en", ps}
-            << "" << "" << true;
+            << ""
+            << "" << true;
         QTest::newRow("no sherpa-onnx library: PocketSphinx while Vosk comes")
-            << QStringList{} << false << true << "en-US" << QStringList{ps} << "" << "vosk-en"
-            << true;
+            << QStringList{} << false << true << "en-US" << QStringList{ps} << ""
+            << "vosk-en" << true;
         QTest::newRow("no sherpa-onnx library: its installed pack is no use")
             << QStringList{"sherpa-en"} << false << true << "en-US" << QStringList{ps} << ""
             << "vosk-en" << true;
         QTest::newRow("no library at all: PocketSphinx")
-            << QStringList{"sherpa-en", "vosk-en"} << false << false << "en-US"
-            << QStringList{ps} << "" << "" << true;
+            << QStringList{"sherpa-en", "vosk-en"} << false << false << "en-US" << QStringList{ps}
+            << ""
+            << "" << true;
         QTest::newRow("nothing installed: Vosk downloaded first")
             << QStringList{} << false << true << "fr-FR" << QStringList{"vosk-fr"} << "vosk-fr"
             << "" << false;
@@ -351,10 +359,10 @@ private slots:
         const SpeechService::Config system = SpeechService::system().config();
         const QStringList absent{QStringLiteral("/nonexistent/lib.so")};
         QTemporaryDir home;
-        ModelStore store(home.path(), catalogueOf({"sherpa-onnx:en-US:sherpa-en-big",
-                                                   "sherpa-onnx:en-US:sherpa-en",
-                                                   "vosk:en-US:vosk-en", "vosk:fr-FR:vosk-fr",
-                                                   "sherpa-onnx:zh-CN:sherpa-zh"}));
+        ModelStore store(home.path(),
+                         catalogueOf({"sherpa-onnx:en-US:sherpa-en-big",
+                                      "sherpa-onnx:en-US:sherpa-en", "vosk:en-US:vosk-en",
+                                      "vosk:fr-FR:vosk-fr", "sherpa-onnx:zh-CN:sherpa-zh"}));
         for (const QString& id : installed)
             fakeInstall(store, id);
         const SpeechService service({&store, pocketSphinxModel,
@@ -379,8 +387,9 @@ private slots:
         syncWait(transcriber.prepare());
         QCOMPARE(transcriber.status().engine, QStringLiteral("PocketSphinx"));
         QCOMPARE(transcriber.status().isFallback, fallback);
-        QCOMPARE(log.text().contains(QStringLiteral("info [speech] 语音识别用后备引擎 PocketSphinx")),
-                 fallback);
+        QCOMPARE(
+            log.text().contains(QStringLiteral("info [speech] 语音识别用后备引擎 PocketSphinx")),
+            fallback);
         syncWait(transcriber.finish());
     }
 
@@ -406,7 +415,9 @@ private slots:
         ModelStore store(home.path(), ModelCatalogue::fromJson(json));
         if (installed)
             fakeInstall(store, QStringLiteral("punct-en"));
-        const SpeechService service({&store, pocketSphinxModel, {},
+        const SpeechService service({&store,
+                                     pocketSphinxModel,
+                                     {},
                                      SpeechService::system().config().sherpaLibraryCandidates});
         if (!service.isSherpaLoadable())
             QSKIP("libsherpa-onnx-c-api.so is not in the build's .deps/lib");

@@ -191,8 +191,8 @@ private slots:
         ModelStore store(home.path(), catalogueServing("x", "status/404"));
         SpeechRecognizer transcriber(
             QStringLiteral("en-GB"), {},
-            SpeechService({&store, withPocketSphinx ? pocketSphinxModel : QString(),
-                           voskCandidates(), {}}));
+            SpeechService(
+                {&store, withPocketSphinx ? pocketSphinxModel : QString(), voskCandidates(), {}}));
         QList<RecognizerStatus> statuses;
         transcriber.setStatusHandler([&](const RecognizerStatus& s) { statuses << s; });
         StderrCapture log;
@@ -208,7 +208,8 @@ private slots:
             QCOMPARE(transcriber.engineName(), QStringLiteral("PocketSphinx"));
             QTRY_COMPARE(transcriber.status(),
                          (RecognizerStatus{"PocketSphinx", true, std::nullopt}));
-            QVERIFY(log.text().contains(QStringLiteral("vosk-en 在后台下载，本次先用 PocketSphinx")));
+            QVERIFY(
+                log.text().contains(QStringLiteral("vosk-en 在后台下载，本次先用 PocketSphinx")));
         } else {
             QVERIFY(failure);
             QVERIFY(log.text().contains(QStringLiteral("开始下载语音识别模型 en-US")));
@@ -224,14 +225,15 @@ private slots:
     // pack is no model, so it then falls back again, saying why).
     void betterModelArrivesForTheNextSession()
     {
-        const QByteArray archive = ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
+        const QByteArray archive =
+            ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
         QTemporaryDir home;
         ModelStore store(home.path(), catalogueServing(archive, "held"));
         const SpeechService service({&store, pocketSphinxModel, voskCandidates(), {}});
         QCOMPARE(service.plan("en-US").downloadLater->id, QStringLiteral("vosk-en"));
 
-        auto first = std::make_unique<SpeechRecognizer>(QStringLiteral("en-US"), QStringList{},
-                                                        service);
+        auto first =
+            std::make_unique<SpeechRecognizer>(QStringLiteral("en-US"), QStringList{}, service);
         QList<RecognizerStatus> statuses;
         first->setStatusHandler([&](const RecognizerStatus& s) { statuses << s; });
         syncWait(first->prepare());
@@ -263,12 +265,14 @@ private slots:
     // A session that ends while its background download goes on leaves the download to the store.
     void downloadOutlivesTheSession()
     {
-        const QByteArray archive = ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
+        const QByteArray archive =
+            ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
         QTemporaryDir home;
         ModelStore store(home.path(), catalogueServing(archive, "held"));
         {
-            SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
-                                         SpeechService({&store, pocketSphinxModel, voskCandidates(), {}}));
+            SpeechRecognizer transcriber(
+                QStringLiteral("en-US"), {},
+                SpeechService({&store, pocketSphinxModel, voskCandidates(), {}}));
             int after = 0;
             transcriber.setStatusHandler([&](const RecognizerStatus&) { ++after; });
             syncWait(transcriber.prepare());
