@@ -6,6 +6,7 @@
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/PackManifest.h"
+#include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechRecognizer.h"
 
 #include <QDir>
@@ -202,6 +203,33 @@ private slots:
         for (const QString& text : finals)
             QVERIFY2(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() <= 80,
                      qPrintable(text));
+    }
+
+    // The recognizer feeds blocks of 100 ms: PocketSphinx gives the same
+    // hypotheses and end points, in the same order, as when fed 20 ms at a time.
+    void blocksDecodeAsTheirFragments()
+    {
+        std::vector<std::int16_t> audio;
+        for (const QString& id : LibriVox::ids()) {
+            const auto samples = LibriVox::samples(id);
+            audio.insert(audio.end(), samples.begin(), samples.end());
+            audio.insert(audio.end(), 16000, 0);
+        }
+        auto decode = [&](std::size_t piece) {
+            PocketSphinxEngine engine(pocketSphinxModel);
+            std::vector<SpeechResult> results;
+            for (std::size_t at = 0; at < audio.size(); at += piece)
+                engine.accept(std::span(audio).subspan(at, std::min(piece, audio.size() - at)),
+                              results);
+            engine.endUtterance(results);
+            return results;
+        };
+        const std::vector<SpeechResult> fragments = decode(320);
+        QVERIFY(std::count_if(fragments.begin(), fragments.end(), [](const SpeechResult& r) {
+                    return r.isFinal;
+                }) >= LibriVox::ids().size());
+        QCOMPARE(decode(1600), fragments);
+        QCOMPARE(decode(16000), fragments);
     }
 
     void startBeforePrepareFails()
