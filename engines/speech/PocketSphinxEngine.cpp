@@ -8,7 +8,6 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -75,13 +74,8 @@ PocketSphinxEngine::~PocketSphinxEngine()
 void PocketSphinxEngine::accept(std::span<const std::int16_t> samples,
                                 std::vector<SpeechResult>& results)
 {
-    for (std::size_t at = 0; at < samples.size(); at += detectorStep)
-        acceptStep(samples.subspan(at, std::min(detectorStep, samples.size() - at)), results);
-}
-
-void PocketSphinxEngine::acceptStep(std::span<const std::int16_t> samples,
-                                    std::vector<SpeechResult>& results)
-{
+    if (samples.empty())
+        return;
     if (ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
         throw PlatformError(
             QCoreApplication::translate("PocketSphinxEngine", "PocketSphinx 识别出错。"));

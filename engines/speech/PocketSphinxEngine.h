@@ -15,10 +15,6 @@ class PocketSphinxEngine : public SpeechEngine
 public:
     // Audio between two partial hypotheses (0.1 s).
     static inline constexpr std::size_t partialInterval = 1600;
-    // Audio between two looks at the voice-activity detector (20 ms): a block
-    // is read in steps of it, so that end points and hypotheses fall where
-    // they would if the audio came fragment by fragment.
-    static inline constexpr std::size_t detectorStep = 320;
 
     // The decoder's command-line arguments for a model folder (also used to
     // measure the engine on its own).
@@ -34,8 +30,6 @@ public:
     void endUtterance(std::vector<SpeechResult>& results) override;
 
 private:
-    void acceptStep(std::span<const std::int16_t> samples, std::vector<SpeechResult>& results);
-
     cmd_ln_s* m_config = nullptr;
     ps_decoder_s* m_decoder = nullptr;
     bool m_inSpeech = false;

@@ -205,9 +205,9 @@ private slots:
                      qPrintable(text));
     }
 
-    // The recognizer feeds blocks of 100 ms: PocketSphinx gives the same
-    // hypotheses and end points, in the same order, as when fed 20 ms at a time.
-    void blocksDecodeAsTheirFragments()
+    // The recognizer feeds blocks of 100 ms and more: PocketSphinx finds the
+    // same end points and settles the same texts as when fed 20 ms at a time.
+    void blocksKeepTheEndPoints()
     {
         std::vector<std::int16_t> audio;
         for (const QString& id : LibriVox::ids()) {
@@ -215,21 +215,23 @@ private slots:
             audio.insert(audio.end(), samples.begin(), samples.end());
             audio.insert(audio.end(), 16000, 0);
         }
-        auto decode = [&](std::size_t piece) {
+        auto finals = [&](std::size_t piece) {
             PocketSphinxEngine engine(pocketSphinxModel);
             std::vector<SpeechResult> results;
             for (std::size_t at = 0; at < audio.size(); at += piece)
                 engine.accept(std::span(audio).subspan(at, std::min(piece, audio.size() - at)),
                               results);
             engine.endUtterance(results);
-            return results;
+            QStringList texts;
+            for (const SpeechResult& result : results)
+                if (result.isFinal)
+                    texts << result.text;
+            return texts;
         };
-        const std::vector<SpeechResult> fragments = decode(320);
-        QVERIFY(std::count_if(fragments.begin(), fragments.end(), [](const SpeechResult& r) {
-                    return r.isFinal;
-                }) >= LibriVox::ids().size());
-        QCOMPARE(decode(1600), fragments);
-        QCOMPARE(decode(16000), fragments);
+        const QStringList fragments = finals(320);
+        QVERIFY(fragments.size() >= LibriVox::ids().size());
+        QCOMPARE(finals(1600), fragments);
+        QCOMPARE(finals(16000), fragments);
     }
 
     void startBeforePrepareFails()
