@@ -91,17 +91,24 @@ bool SpeechService::isAvailable() const
     return isSherpaLoadable() || isVoskLoadable() || isPocketSphinxInstalled();
 }
 
+QStringList SpeechService::loadableEngines() const
+{
+    QStringList engines;
+    if (isSherpaLoadable())
+        engines << sherpaOnnx;
+    if (isVoskLoadable())
+        engines << vosk;
+    return engines;
+}
+
 QStringList SpeechService::offeredLocales() const
 {
     QStringList locales;
     if (m_config.store) {
-        const bool sherpa = isSherpaLoadable();
-        const bool voskToo = isVoskLoadable();
-        for (const ModelPack& pack : m_config.store->catalogue().find(QStringLiteral("speech"))) {
-            const QString engine = engineOf(pack);
-            if ((engine == sherpaOnnx && sherpa) || (engine == vosk && voskToo))
+        const QStringList loadable = loadableEngines();
+        for (const ModelPack& pack : m_config.store->catalogue().find(QStringLiteral("speech")))
+            if (loadable.contains(engineOf(pack)))
                 locales << pack.languages;
-        }
     }
     if (isPocketSphinxInstalled())
         locales << pocketSphinxLocale;
@@ -136,13 +143,10 @@ QList<SpeechOption> SpeechService::options(const QString& locale) const
 {
     QList<SpeechOption> found;
     if (m_config.store) {
-        const bool sherpa = isSherpaLoadable();
-        const bool voskToo = isVoskLoadable();
-        for (const ModelPack& pack : PackChoice::speechPacks(m_config.store->catalogue(), locale)) {
-            const QString engine = engineOf(pack);
-            if ((engine == sherpaOnnx && sherpa) || (engine == vosk && voskToo))
-                found << SpeechOption{engine, pack, m_config.store->isInstalled(pack.id)};
-        }
+        const QStringList loadable = loadableEngines();
+        for (const ModelPack& pack : PackChoice::speechPacks(m_config.store->catalogue(), locale))
+            if (loadable.contains(engineOf(pack)))
+                found << SpeechOption{engineOf(pack), pack, m_config.store->isInstalled(pack.id)};
     }
     if (locale == pocketSphinxLocale && isPocketSphinxInstalled())
         found << SpeechOption{pocketSphinx, std::nullopt, true};

@@ -89,6 +89,8 @@ public:
     std::optional<ModelPack> punctuationPack(const QString& locale) const;
 
 private:
+    // Of sherpa-onnx and Vosk, those whose library loads.
+    QStringList loadableEngines() const;
     QStringList offeredLocales() const;
 
     Config m_config;
