@@ -1,10 +1,11 @@
 // PocketSphinx alone: decodes a 16 kHz mono 16-bit WAV file with the
-// application's PocketSphinx engine and model, in the 20 ms pieces the
-// capture delivers, and prints the CPU time the decoding took.
+// application's PocketSphinx engine and model, in the 100 ms blocks the
+// recognizer's input gathers, and prints the CPU time the decoding took.
 //
 //   bench_session_decode_file [--paced] speech-16k.wav
 
 #include "bench/session/WavFile.h"
+#include "core/RecognizerInput.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechService.h"
 
@@ -19,8 +20,8 @@
 
 namespace {
 
-// 20 ms at 16 kHz, as the capture hands the recognizer its audio.
-constexpr std::size_t pieceFrames = 320;
+// As the recognizer's input hands the engine its audio.
+constexpr std::size_t pieceFrames = std::size_t(16000 * RecognizerInput::blockSeconds);
 
 double processCpuSeconds()
 {
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    // --paced: one piece every 20 ms of wall time, as live audio arrives.
+    // --paced: one block every 100 ms of wall time, as live audio arrives.
     const bool paced = args.removeAll(QStringLiteral("--paced")) > 0;
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: bench_session_decode_file [--paced] speech-16k.wav\n");

@@ -1,8 +1,9 @@
 // Latency of a live session with the real engines: system audio capture,
 // PocketSphinx and Apertium behind the session coordinator, as the
 // application wires them. Plays an interview into the default output with
-// paplay and times, against the end of each sentence in the played audio,
-// the recognizer's final result, the caption line and its translation.
+// paplay and times, against the start of each sentence in the played audio,
+// its first words in the pending text, and against its end the recognizer's
+// final result, the caption line and its translation.
 // Runs inside a sound server (tests/support/with-services --pulse).
 //
 //   bench_session_latency interview.wav
@@ -42,8 +43,9 @@ double secondsSince(Clock::time_point origin, Clock::time_point at)
     return std::chrono::duration<double>(at - origin).count();
 }
 
-// When the end of each stretch of speech reached the recognizer: the last
-// loud sample before a second of quiet, timed from the arrival of its buffer.
+// When the start and the end of each stretch of speech reached the
+// recognizer: the first loud sample after a second of quiet and the last one
+// before it, timed from the arrival of its buffer.
 class HeardSpeech
 {
 public:
@@ -64,6 +66,8 @@ public:
                 m_lastLoud =
                     arrived - std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>((frames - 1 - frame) / rate));
+                if (!m_inSpeech)
+                    m_starts.push_back(m_lastLoud);
                 m_inSpeech = true;
                 m_quietFrames = 0;
             } else if (m_inSpeech && ++m_quietFrames > rate) {
@@ -82,11 +86,18 @@ public:
         return ends;
     }
 
+    std::vector<Clock::time_point> starts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_starts;
+    }
+
     // About -40 dBFS: above espeak-ng's fade-out.
     static constexpr double loudLevel = 300;
 
 private:
     mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_starts;
     std::vector<Clock::time_point> m_ends;
     Clock::time_point m_lastLoud;
     bool m_inSpeech = false;
@@ -141,14 +152,20 @@ private:
     std::shared_ptr<TranscriptEventStream> m_events = std::make_shared<TranscriptEventStream>();
 };
 
-// Where each sentence's speech ends in a WAV file, in seconds: the last loud
-// sample before a pause of at least a second.
-std::vector<double> sentenceEnds(const WavFile& wav)
+struct Stretch
+{
+    double start;
+    double end;
+};
+
+// Where each sentence's speech starts and ends in a WAV file, in seconds: the
+// first loud sample after a pause of at least a second and the last before one.
+std::vector<Stretch> sentences(const WavFile& wav)
 {
     const std::size_t channels = std::size_t(wav.channelCount);
     const std::size_t frames = wav.samples.size() / channels;
     const std::size_t rate = std::size_t(wav.sampleRate);
-    std::vector<double> ends;
+    std::vector<Stretch> found;
     std::optional<std::size_t> lastLoud;
     for (std::size_t frame = 0; frame < frames; ++frame) {
         bool isLoud = false;
@@ -157,12 +174,14 @@ std::vector<double> sentenceEnds(const WavFile& wav)
         if (!isLoud)
             continue;
         if (lastLoud && frame - *lastLoud > rate)
-            ends.push_back(double(*lastLoud + 1) / double(rate));
+            found.back().end = double(*lastLoud + 1) / double(rate);
+        if (!lastLoud || frame - *lastLoud > rate)
+            found.push_back({double(frame) / double(rate), 0});
         lastLoud = frame;
     }
     if (lastLoud)
-        ends.push_back(double(*lastLoud + 1) / double(rate));
-    return ends;
+        found.back().end = double(*lastLoud + 1) / double(rate);
+    return found;
 }
 
 struct LineTimes
@@ -187,8 +206,8 @@ QCoro::Task<int> run(QString wavPath)
     const std::optional<WavFile> wav = WavFile::read(wavPath);
     if (!wav)
         co_return 1;
-    const std::vector<double> ends = sentenceEnds(*wav);
-    if (ends.empty()) {
+    const std::vector<Stretch> spoken = sentences(*wav);
+    if (spoken.empty()) {
         std::fprintf(stderr, "no speech found in %s\n", qPrintable(wavPath));
         co_return 1;
     }
@@ -216,6 +235,17 @@ QCoro::Task<int> run(QString wavPath)
         },
         [] { return std::make_shared<SystemAudioCapture>(); },
     });
+
+    // When the pending text went from nothing to the first words.
+    std::vector<Clock::time_point> firstWords;
+    CaptionStore* store = coordinator.store();
+    QObject::connect(store, &CaptionStore::pendingSourceChanged, store,
+                     [&firstWords, store, wasEmpty = true]() mutable {
+                         const bool empty = store->pendingSource().isEmpty();
+                         if (wasEmpty && !empty)
+                             firstWords.push_back(Clock::now());
+                         wasEmpty = empty;
+                     });
 
     std::vector<LineTimes> lines;
     auto* model = static_cast<CaptionLineModel*>(coordinator.store()->lineModel());
@@ -271,18 +301,47 @@ QCoro::Task<int> run(QString wavPath)
     // recognizer heard and its final result.
     const Clock::time_point origin = *played;
     const std::vector<Clock::time_point> heardEnds = heard->ends();
-    std::printf("| # | speech ends at | heard after | end point | final result after | "
+    const std::vector<Clock::time_point> heardStarts = heard->starts();
+    std::printf("| # | speech starts at | heard after | first words after | after heard | "
+                "speech ends at | heard after | end point | final result after | "
                 "line after | line goal | line after final | translation after line | line | "
                 "translation |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    int wordsInTime = 0;
+    double worstWords = 0;
     int met = 0;
     int translatedInTime = 0;
     int matched = 0;
     double worstMargin = -1e9;
     double worstTranslation = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const double end = ends[i];
-        const double next = i + 1 < ends.size() ? ends[i + 1] : 1e9;
+    // The player's start is known to some milliseconds only.
+    auto firstIn = [&](const std::vector<Clock::time_point>& times, double from, double to) {
+        return std::find_if(times.begin(), times.end(), [&](Clock::time_point at) {
+            const double t = secondsSince(origin, at);
+            return t >= from && t < to;
+        });
+    };
+    for (std::size_t i = 0; i < spoken.size(); ++i) {
+        const double start = spoken[i].start;
+        const double end = spoken[i].end;
+        const double next = i + 1 < spoken.size() ? spoken[i + 1].end : 1e9;
+        const double nextStart = i + 1 < spoken.size() ? spoken[i + 1].start : 1e9;
+        const auto heardStart = firstIn(heardStarts, start - 0.2, end);
+        const auto words = firstIn(firstWords, start, nextStart);
+        QString startColumns = QStringLiteral("%1 s | ").arg(start, 0, 'f', 2);
+        const double heardStartAfter =
+            heardStart == heardStarts.end() ? 0 : secondsSince(origin, *heardStart) - start;
+        startColumns += heardStart == heardStarts.end()
+                            ? QStringLiteral("? | ")
+                            : QString::asprintf("%.2f s | ", heardStartAfter);
+        if (words == firstWords.end()) {
+            startColumns += QStringLiteral("none | |");
+        } else {
+            const double after = secondsSince(origin, *words) - start;
+            wordsInTime += after <= 0.5;
+            worstWords = std::max(worstWords, after);
+            startColumns += QString::asprintf("%.2f s | %.2f s |", after, after - heardStartAfter);
+        }
         auto inWindow = [&](Clock::time_point at) {
             const double t = secondsSince(origin, at);
             return t >= end && t < next;
@@ -290,15 +349,11 @@ QCoro::Task<int> run(QString wavPath)
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const LineTimes& l) { return inWindow(l.appended); });
         const auto final = std::find_if(finals.begin(), finals.end(), inWindow);
-        // The player's start is known to some milliseconds only.
-        const auto heardEnd =
-            std::find_if(heardEnds.begin(), heardEnds.end(), [&](Clock::time_point at) {
-                const double t = secondsSince(origin, at);
-                return t >= end - 0.2 && t < next - 0.2;
-            });
+        const auto heardEnd = firstIn(heardEnds, end - 0.2, next - 0.2);
         if (line == lines.end() || final == finals.end()) {
-            std::printf("| %zu | %.2f s | | | %s | %s | | | | | |\n", i + 1, end,
-                        final == finals.end() ? "none" : "", line == lines.end() ? "none" : "");
+            std::printf("| %zu | %s %.2f s | | | %s | %s | | | | | |\n", i + 1,
+                        qPrintable(startColumns), end, final == finals.end() ? "none" : "",
+                        line == lines.end() ? "none" : "");
             continue;
         }
         ++matched;
@@ -325,19 +380,25 @@ QCoro::Task<int> run(QString wavPath)
             translationAfter =
                 QString::asprintf("%.1f ms%s", after, line->failed ? " (failed)" : "");
         }
-        std::printf(
-            "| %zu | %.2f s | %s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %s | %s | %s |\n",
-            i + 1, end, qPrintable(heardText), endPoint, finalAfter, lineAfter, goal,
-            lineAfter - finalAfter, qPrintable(translationAfter), qPrintable(line->source),
-            qPrintable(line->translation));
+        std::printf("| %zu | %s %.2f s | %s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %s | "
+                    "%s | %s |\n",
+                    i + 1, qPrintable(startColumns), end, qPrintable(heardText), endPoint,
+                    finalAfter, lineAfter, goal, lineAfter - finalAfter,
+                    qPrintable(translationAfter), qPrintable(line->source),
+                    qPrintable(line->translation));
     }
-    std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", ends.size(),
+    std::printf("\nsentences %zu, lines %zu, final results %zu, matched %d\n", spoken.size(),
                 lines.size(), finals.size(), matched);
+    std::printf("first words within 0.5 s %d of %zu (worst %.2f s)\n", wordsInTime, spoken.size(),
+                worstWords);
     std::printf("lines within goal %d of %d (worst: %+.2f s against the goal)\n", met, matched,
                 worstMargin);
     std::printf("translations within 50 ms %d of %d (worst %.1f ms)\n", translatedInTime, matched,
                 worstTranslation);
-    co_return matched == int(ends.size()) && met == matched&& translatedInTime == matched ? 0 : 3;
+    co_return matched == int(spoken.size()) &&
+            met == matched&& translatedInTime == matched&& wordsInTime == int(spoken.size())
+        ? 0
+        : 3;
 }
 
 } // namespace

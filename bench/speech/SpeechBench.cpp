@@ -2,8 +2,8 @@
 // against PocketSphinx decoding the same audio directly: CPU time, and the
 // time from the end of each utterance to its finalized event.
 
-#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
+#include "tests/support/SyncWait.h"
 
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechRecognizer.h"
@@ -167,7 +167,7 @@ TranscriberResult runTranscriber(const Audio& audio, const std::vector<size_t>& 
                                  std::chrono::microseconds pace)
 {
     SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
-                                 SpeechService({nullptr, modelPath, {}}));
+                                 SpeechService({nullptr, modelPath, {}, {}}));
     TranscriberResult result;
     std::vector<Clock::time_point> arrivals;
     collect(transcriber.events(), &result.finals, &arrivals);

@@ -1,5 +1,6 @@
 #include "engines/speech/SpeechDecoder.h"
 
+#include "core/Log.h"
 #include "core/TolkaraError.h"
 #include "text/EngineText.h"
 
@@ -41,6 +42,7 @@ SpeechDecoder::~SpeechDecoder()
         m_input->finish();
     m_worker.stop();
     // The worker is gone; the engine ends here.
+    m_punctuator.reset();
     m_engine.reset();
 }
 
@@ -54,11 +56,43 @@ void SpeechDecoder::setGlossary(QStringList glossary)
     m_glossary = std::move(glossary);
 }
 
+void SpeechDecoder::setPunctuator(PunctuatorFactory factory)
+{
+    m_punctuatorFactory = std::move(factory);
+}
+
 QCoro::Task<> SpeechDecoder::loadModel()
 {
     // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    std::function<void()> load = [this] { m_engine = m_factory(m_glossary); };
+    std::function<void()> load = [this] {
+        m_engine = m_factory(m_glossary);
+        if (!m_punctuatorFactory)
+            return;
+        try {
+            m_punctuator = m_punctuatorFactory();
+        } catch (...) {
+            Log::error(Log::speech(), "标点模型无法加载，识别结果不加标点: %s",
+                       errorDescription(std::current_exception()));
+        }
+    };
     co_await m_worker.run(std::move(load));
+}
+
+QString SpeechDecoder::punctuated(const QString& text)
+{
+    if (!m_punctuator)
+        return text;
+    try {
+        const QString result = EngineText::recognized(m_punctuator->punctuate(text));
+        // A model that loses the words is no better than none.
+        return result.isEmpty() ? text : result;
+    } catch (...) {
+        if (!m_punctuatorFailed)
+            Log::error(Log::speech(), "加标点失败，原样输出: %s",
+                       errorDescription(std::current_exception()));
+        m_punctuatorFailed = true;
+        return text;
+    }
 }
 
 QCoro::Task<std::shared_ptr<SpeechDecoder::InputStream>> SpeechDecoder::makeInputStream()
@@ -91,9 +125,9 @@ QCoro::Task<> SpeechDecoder::decode(std::shared_ptr<InputStream> input, ResultHa
     // Every engine's text leaves here, in one form whatever the engine's spacing.
     auto deliver = [&] {
         for (const SpeechResult& result : results) {
-            const SpeechResult clean{EngineText::recognized(result.text), result.isFinal};
-            if (!clean.text.isEmpty())
-                onResult(clean);
+            const QString text = EngineText::recognized(result.text);
+            if (!text.isEmpty())
+                onResult({result.isFinal ? punctuated(text) : text, result.isFinal});
         }
         results.clear();
     };

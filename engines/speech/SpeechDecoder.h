@@ -4,6 +4,7 @@
 #include "core/AudioFormat.h"
 #include "core/PcmBuffer.h"
 #include "core/Worker.h"
+#include "engines/speech/Punctuator.h"
 #include "engines/speech/SpeechEngine.h"
 
 #include <QCoroTask>
@@ -16,12 +17,14 @@
 // Owns one engine on its own worker thread: loads it there, feeds it the
 // bounded input stream and hands every result, its text made plain
 // (EngineText::recognized) and blank ones left out, to the result handler, on the
-// worker thread.
+// worker thread. Final results go through the punctuator first, when there is one.
 class SpeechDecoder
 {
 public:
     using InputStream = AsyncStream<PcmBuffer>;
     using EngineFactory = std::function<std::unique_ptr<SpeechEngine>(const QStringList& glossary)>;
+    // Worker thread; throws when the punctuation model cannot be loaded.
+    using PunctuatorFactory = std::function<std::unique_ptr<Punctuator>()>;
     // Worker thread. A failure ends the decoding.
     using ResultHandler = std::function<void(const SpeechResult&)>;
     using FailureHandler = std::function<void(const QString& description)>;
@@ -33,6 +36,9 @@ public:
 
     static AudioFormat recognizerFormat();
     void setGlossary(QStringList glossary);
+    // Before loadModel(). A punctuator that cannot be loaded leaves the text as the engine gives
+    // it.
+    void setPunctuator(PunctuatorFactory factory);
     // Loads the model; throws the engine's error.
     QCoro::Task<> loadModel();
     // The input stream, made on the worker so that it can wait on it.
@@ -48,10 +54,15 @@ private:
     QCoro::Task<> decode(std::shared_ptr<InputStream> input, ResultHandler onResult,
                          FailureHandler onFailure);
     QCoro::Task<> waitForEnd();
+    QString punctuated(const QString& text);
 
     EngineFactory m_factory;
+    PunctuatorFactory m_punctuatorFactory;
     QStringList m_glossary;
-    std::unique_ptr<SpeechEngine> m_engine; // worker thread only while the worker runs
+    // Worker thread only while the worker runs.
+    std::unique_ptr<SpeechEngine> m_engine;
+    std::unique_ptr<Punctuator> m_punctuator;
+    bool m_punctuatorFailed = false;
     std::shared_ptr<InputStream> m_input;
     std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
     bool m_endSeen = false;

@@ -4,17 +4,12 @@
 #include "core/RecognizerInput.h"
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
+#include "engines/speech/PackDownloads.h"
 #include "engines/speech/PocketSphinxEngine.h"
-#include "engines/speech/SpeechDecoder.h"
+#include "engines/speech/SherpaOnnxEngine.h"
+#include "engines/speech/SherpaOnnxPunctuator.h"
 #include "engines/speech/UtteranceLimiter.h"
 #include "engines/speech/VoskEngine.h"
-
-namespace {
-
-const QString vosk = QStringLiteral("vosk");
-const QString pocketSphinx = QStringLiteral("pocketsphinx");
-
-} // namespace
 
 SpeechRecognizer::SpeechRecognizer(QString locale, QStringList glossary, SpeechService service)
     : m_events(std::make_shared<TranscriptEventStream>(256)), m_requestedLocale(std::move(locale)),
@@ -25,13 +20,26 @@ SpeechRecognizer::SpeechRecognizer(QString locale, QStringList glossary, SpeechS
 SpeechRecognizer::~SpeechRecognizer()
 {
     m_input->finish();
-    if (m_reservedPack)
-        m_service.config().store->release(*m_reservedPack);
+    releaseReservations();
 }
 
 QCoro::Task<std::optional<AudioFormat>> SpeechRecognizer::inputFormat()
 {
     co_return m_decoderFormat;
+}
+
+void SpeechRecognizer::setStatusHandler(StatusHandler onStatus)
+{
+    m_onStatus = std::move(onStatus);
+}
+
+void SpeechRecognizer::setStatus(RecognizerStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = std::move(status);
+    if (m_onStatus)
+        m_onStatus(m_status);
 }
 
 QCoro::Task<> SpeechRecognizer::prepare()
@@ -43,73 +51,140 @@ QCoro::Task<> SpeechRecognizer::prepare()
         throw TranscriberError::localeNotSupported(m_requestedLocale);
     m_resolvedLocale = locale;
 
-    co_await installAssetsIfNeeded(*locale);
+    const SpeechPlan plan = m_service.plan(*locale);
+    if (plan.tryOrder.isEmpty())
+        throw TranscriberError::localeNotSupported(m_requestedLocale);
+    if (plan.downloadFirst) {
+        Log::info(Log::speech(), "开始下载语音识别模型 %s", *locale);
+        co_await downloadFirst(plan.tryOrder.front());
+    }
+    if (plan.downloadLater) {
+        // Captions start now; the better model is there for the next session.
+        Log::info(Log::speech(), "语音识别模型 %s 在后台下载，本次先用 %s", plan.downloadLater->id,
+                  plan.tryOrder.front().engine);
+        downloads().start(*plan.downloadLater);
+    }
+    const SpeechDecoder::PunctuatorFactory punctuator = punctuation(*locale);
 
-    SpeechDecoder::EngineFactory factory;
-    if (m_transcriber == vosk)
-        factory = [library = m_service.voskLibrary(), path = m_voskPath](const QStringList&) {
-            return std::make_unique<VoskEngine>(library, path);
-        };
-    else
-        factory = [path = m_service.config().pocketSphinxModelPath](const QStringList&) {
-            return std::make_unique<PocketSphinxEngine>(path);
-        };
-    // Every engine: an end point at least every 20 s, even in speech without a pause.
-    auto decoder = std::make_unique<SpeechDecoder>(
-        [factory = std::move(factory)](const QStringList& glossary) {
-            return std::make_unique<UtteranceLimiter>(factory(glossary));
-        });
-    if (!m_glossary.isEmpty())
-        decoder->setGlossary(m_glossary);
     m_decoderFormat = SpeechDecoder::recognizerFormat();
-    co_await decoder->loadModel();
-    m_decoder = std::move(decoder);
+    co_await load(plan.tryOrder, punctuator);
     Log::info(Log::speech(), "识别器就绪 locale=%s format=%s", *locale,
               m_decoderFormat->toString());
 }
 
-QCoro::Task<> SpeechRecognizer::installAssetsIfNeeded(QString locale)
+QCoro::Task<> SpeechRecognizer::downloadFirst(SpeechOption option)
 {
-    ModelStore* store = m_service.config().store;
-    const std::optional<ModelPack> pack = m_service.voskPack(locale);
-    if (!pack) {
-        // Resolution only offers Vosk's languages and PocketSphinx's.
-        m_transcriber = pocketSphinx;
-        co_return;
+    setStatus({option.engine, false, 0.0});
+    downloads().start(*option.pack);
+    const QString error = co_await downloads().finished(option.pack->id);
+    if (!error.isEmpty()) {
+        Log::error(Log::speech(), "语音识别模型下载失败: %s", error);
+        throw TranscriberError::assetInstallFailed(error);
     }
-    if (!store->isInstalled(pack->id)) {
-        Log::info(Log::speech(), "开始下载语音识别模型 %s", locale);
-        m_installationProgress = 0.0;
+}
+
+QCoro::Task<> SpeechRecognizer::load(QList<SpeechOption> options,
+                                     SpeechDecoder::PunctuatorFactory punctuator)
+{
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const SpeechOption& option = options[i];
+        reserve(option.pack);
+        auto decoder = std::make_unique<SpeechDecoder>(engineFactory(option));
+        decoder->setGlossary(m_glossary);
+        decoder->setPunctuator(punctuator);
+        setStatus({option.engine, m_service.isFallback(option.engine, *m_resolvedLocale),
+                   m_status.downloadProgress});
         std::exception_ptr failure;
         try {
-            std::function<void(double)> progress = [this](double fraction) {
-                m_installationProgress = fraction;
-            };
-            co_await store->install(pack->id, std::move(progress));
+            co_await decoder->loadModel();
         } catch (...) {
             failure = std::current_exception();
         }
-        m_installationProgress = 1.0;
-        if (failure) {
-            const QString description = errorDescription(failure);
-            if (!m_service.pocketSphinxCovers(locale)) {
-                Log::error(Log::speech(), "语音识别模型下载失败: %s", description);
-                throw TranscriberError::assetInstallFailed(description);
-            }
-            Log::info(Log::speech(), "语音识别模型下载失败，改用 PocketSphinx: %s", description);
-            m_transcriber = pocketSphinx;
+        if (!failure) {
+            if (m_status.isFallback)
+                Log::info(Log::speech(), "语音识别用后备引擎 %s locale=%s", option.engine,
+                          *m_resolvedLocale);
+            m_decoder = std::move(decoder);
             co_return;
         }
+        // The last one's pack stays reserved until finish(), as after any failure past it.
+        if (i + 1 == options.size())
+            std::rethrow_exception(failure);
+        Log::info(Log::speech(), "%s 无法加载，改用 %s: %s", option.engine, options[i + 1].engine,
+                  errorDescription(failure));
+        if (option.pack) {
+            m_service.config().store->release(option.pack->id);
+            m_reservedPacks.removeOne(option.pack->id);
+        }
     }
-    m_transcriber = vosk;
-    m_voskPath = store->packPath(pack->id);
-    store->reserve(pack->id);
-    m_reservedPack = pack->id;
+}
+
+SpeechDecoder::EngineFactory SpeechRecognizer::engineFactory(const SpeechOption& option) const
+{
+    SpeechDecoder::EngineFactory make;
+    const QString path = option.pack ? m_service.config().store->packPath(option.pack->id)
+                                     : m_service.config().pocketSphinxModelPath;
+    if (option.engine == SpeechService::sherpaOnnx)
+        make = [library = m_service.sherpaLibrary(), path](const QStringList& glossary) {
+            return std::make_unique<SherpaOnnxEngine>(library, path, glossary);
+        };
+    else if (option.engine == SpeechService::vosk)
+        make = [library = m_service.voskLibrary(), path](const QStringList&) {
+            return std::make_unique<VoskEngine>(library, path);
+        };
+    else
+        make = [path](const QStringList&) { return std::make_unique<PocketSphinxEngine>(path); };
+    // Every engine: an end point at least every 20 s, even in speech without a pause.
+    return [make = std::move(make)](const QStringList& glossary) {
+        return std::make_unique<UtteranceLimiter>(make(glossary));
+    };
+}
+
+SpeechDecoder::PunctuatorFactory SpeechRecognizer::punctuation(const QString& locale)
+{
+    const std::optional<ModelPack> pack = m_service.punctuationPack(locale);
+    if (!pack)
+        return {};
+    ModelStore* store = m_service.config().store;
+    if (!store->isInstalled(pack->id)) {
+        Log::info(Log::speech(), "标点模型 %s 在后台下载", pack->id);
+        downloads().start(*pack);
+        return {};
+    }
+    reserve(pack);
+    return [library = m_service.sherpaLibrary(), engine = pack->engine,
+            path = store->packPath(pack->id)] {
+        return std::make_unique<SherpaOnnxPunctuator>(library, engine, path);
+    };
+}
+
+PackDownloads& SpeechRecognizer::downloads()
+{
+    if (!m_downloads)
+        m_downloads = std::make_unique<PackDownloads>(
+            *m_service.config().store, [this](std::optional<double> progress) {
+                setStatus({m_status.engine, m_status.isFallback, progress});
+            });
+    return *m_downloads;
+}
+
+void SpeechRecognizer::reserve(const std::optional<ModelPack>& pack)
+{
+    if (!pack)
+        return;
+    m_service.config().store->reserve(pack->id);
+    m_reservedPacks << pack->id;
+}
+
+void SpeechRecognizer::releaseReservations()
+{
+    for (const QString& id : std::exchange(m_reservedPacks, {}))
+        m_service.config().store->release(id);
 }
 
 QCoro::Task<> SpeechRecognizer::start()
 {
-    if (!m_decoder || m_transcriber.isEmpty())
+    if (!m_decoder || m_status.engine.isEmpty())
         throw TranscriberError::notPrepared();
     const auto input = co_await m_decoder->makeInputStream();
     m_input->attach(input);
@@ -147,12 +222,12 @@ QCoro::Task<> SpeechRecognizer::finish()
             co_await m_decoder->cancelAndFinish();
         }
     }
-    if (m_reservedPack) {
-        m_service.config().store->release(*m_reservedPack);
-        m_reservedPack.reset();
-    }
+    releaseReservations();
     m_decoder.reset();
-    m_transcriber.clear();
+    // The store goes on with any download; this session stops following it.
+    m_downloads.reset();
+    m_onStatus = {};
+    m_status = {};
     m_events->finish();
     Log::info(Log::speech(), "识别已停止");
 }

@@ -1,21 +1,23 @@
 #pragma once
 
 #include "core/Transcriber.h"
+#include "engines/speech/SpeechDecoder.h"
 #include "engines/speech/SpeechService.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
+class PackDownloads;
 class RecognizerInput;
-class SpeechDecoder;
 
-// The on-device recognizer behind the Transcriber contract: Vosk when its
-// library and a model for the language are there (downloaded on first use),
-// PocketSphinx otherwise. The engine runs on its own worker thread.
+// The on-device recognizer behind the Transcriber contract, on the best engine
+// the language has here (SpeechService::plan): an installed model now, the
+// better one fetched in the background for the next session; a download is
+// awaited only when nothing usable is installed. The engine runs on its own
+// worker thread.
 class SpeechRecognizer : public Transcriber
 {
 public:
@@ -30,27 +32,35 @@ public:
     QCoro::Task<> start() override;
     void append(const PcmBuffer& buffer) override;
     QCoro::Task<> finish() override;
+    void setStatusHandler(StatusHandler onStatus) override;
 
-    // Download progress of the model, 0..1; 1 when nothing is downloading.
-    double installationProgress() const { return m_installationProgress.load(); }
-    // Set by prepare(): the model locale and the engine ("vosk", "pocketsphinx").
+    // Set by prepare(): the model locale and the engine (SpeechService::vosk...).
     std::optional<QString> resolvedLocale() const { return m_resolvedLocale; }
-    QString engineName() const { return m_transcriber; }
+    QString engineName() const { return m_status.engine; }
+    RecognizerStatus status() const { return m_status; }
 
 private:
-    QCoro::Task<> installAssetsIfNeeded(QString locale);
+    // Waits for the option's pack; throws TranscriberError::assetInstallFailed.
+    QCoro::Task<> downloadFirst(SpeechOption option);
+    // Loads the first option that loads; throws the last one's error.
+    QCoro::Task<> load(QList<SpeechOption> options, SpeechDecoder::PunctuatorFactory punctuator);
+    SpeechDecoder::EngineFactory engineFactory(const SpeechOption& option) const;
+    SpeechDecoder::PunctuatorFactory punctuation(const QString& locale);
+    PackDownloads& downloads();
+    void reserve(const std::optional<ModelPack>& pack);
+    void releaseReservations();
+    void setStatus(RecognizerStatus status);
 
     std::shared_ptr<TranscriptEventStream> m_events;
     QString m_requestedLocale;
     QStringList m_glossary;
     SpeechService m_service;
-    // The engine chosen for the resolved locale ("vosk", "pocketsphinx").
-    QString m_transcriber;
     std::unique_ptr<SpeechDecoder> m_decoder;
     std::optional<QString> m_resolvedLocale;
     std::optional<AudioFormat> m_decoderFormat;
     std::unique_ptr<RecognizerInput> m_input;
-    std::optional<QString> m_reservedPack;
-    QString m_voskPath;
-    std::atomic<double> m_installationProgress{1.0};
+    QStringList m_reservedPacks;
+    std::unique_ptr<PackDownloads> m_downloads;
+    RecognizerStatus m_status;
+    StatusHandler m_onStatus;
 };

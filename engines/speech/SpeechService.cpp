@@ -1,10 +1,14 @@
 #include "engines/speech/SpeechService.h"
 
 #include "engines/assets/ModelStore.h"
+#include "engines/assets/PackChoice.h"
 #include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/SherpaOnnxLibrary.h"
 #include "engines/speech/VoskLibrary.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,25 +19,60 @@ QString primaryLanguage(const QString& locale)
     return locale.section(QLatin1Char('-'), 0, 0).toLower();
 }
 
+// A catalogue engine ("sherpa-onnx", "vosk") as users know it; empty for others.
+QString engineOf(const ModelPack& pack)
+{
+    if (pack.engine == QStringLiteral("vosk"))
+        return SpeechService::vosk;
+    return pack.engine == QStringLiteral("sherpa-onnx") ? SpeechService::sherpaOnnx : QString();
+}
+
+int rank(const QString& engine)
+{
+    if (engine == SpeechService::sherpaOnnx)
+        return 0;
+    if (engine == SpeechService::vosk)
+        return 1;
+    return engine == SpeechService::pocketSphinx ? 2 : 3;
+}
+
+// Beside the executable, in its private library folder, or (in a build tree)
+// where the set-up script unpacked it.
+QStringList libraryCandidates(const QString& relative, const QString& inBuildTree)
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    return {here + QLatin1Char('/') + relative,
+            here + QStringLiteral("/../") + QStringLiteral(TOLKARA_PRIVATE_LIBDIR) +
+                QLatin1Char('/') + relative,
+            inBuildTree};
+}
+
 } // namespace
 
 SpeechService SpeechService::system()
 {
-    const QString here = QCoreApplication::applicationDirPath();
-    return SpeechService(
-        Config{&ModelStore::shared(),
-               QStringLiteral(TOLKARA_POCKETSPHINX_MODEL),
-               {here + QStringLiteral("/libvosk.so"),
-                here + QStringLiteral("/../") + QStringLiteral(TOLKARA_PRIVATE_LIBDIR) +
-                    QStringLiteral("/libvosk.so"),
-                QStringLiteral(TOLKARA_BUILD_VOSK_LIBRARY)}});
+    return SpeechService(Config{
+        &ModelStore::shared(), QStringLiteral(TOLKARA_POCKETSPHINX_MODEL),
+        libraryCandidates(QStringLiteral("libvosk.so"), QStringLiteral(TOLKARA_BUILD_VOSK_LIBRARY)),
+        libraryCandidates(QStringLiteral("sherpa-onnx/libsherpa-onnx-c-api.so"),
+                          QStringLiteral(TOLKARA_BUILD_SHERPA_LIBRARY))});
 }
 
 SpeechService::SpeechService(Config config) : m_config(std::move(config)) {}
 
+std::shared_ptr<const SherpaOnnxLibrary> SpeechService::sherpaLibrary() const
+{
+    return SherpaOnnxLibrary::load(m_config.sherpaLibraryCandidates);
+}
+
 std::shared_ptr<const VoskLibrary> SpeechService::voskLibrary() const
 {
     return VoskLibrary::load(m_config.voskLibraryCandidates);
+}
+
+bool SpeechService::isSherpaLoadable() const
+{
+    return sherpaLibrary() != nullptr;
 }
 
 bool SpeechService::isVoskLoadable() const
@@ -49,25 +88,31 @@ bool SpeechService::isPocketSphinxInstalled() const
 
 bool SpeechService::isAvailable() const
 {
-    return isVoskLoadable() || isPocketSphinxInstalled();
+    return isSherpaLoadable() || isVoskLoadable() || isPocketSphinxInstalled();
 }
 
-QList<ModelPack> SpeechService::voskPacks() const
+QStringList SpeechService::loadableEngines() const
 {
-    if (!m_config.store || !isVoskLoadable())
-        return {};
-    return m_config.store->catalogue().find(QStringLiteral("speech"), QStringLiteral("vosk"));
+    QStringList engines;
+    if (isSherpaLoadable())
+        engines << sherpaOnnx;
+    if (isVoskLoadable())
+        engines << vosk;
+    return engines;
 }
 
 QStringList SpeechService::offeredLocales() const
 {
     QStringList locales;
-    for (const ModelPack& pack : voskPacks())
-        for (const QString& language : pack.languages)
-            if (!locales.contains(language))
-                locales << language;
-    if (isPocketSphinxInstalled() && !locales.contains(pocketSphinxLocale))
+    if (m_config.store) {
+        const QStringList loadable = loadableEngines();
+        for (const ModelPack& pack : m_config.store->catalogue().find(QStringLiteral("speech")))
+            if (loadable.contains(engineOf(pack)))
+                locales << pack.languages;
+    }
+    if (isPocketSphinxInstalled())
         locales << pocketSphinxLocale;
+    locales.removeDuplicates();
     return locales;
 }
 
@@ -87,24 +132,62 @@ std::optional<QString> SpeechService::supportedLocale(const QString& requested) 
 QStringList SpeechService::installedLocales() const
 {
     QStringList locales;
-    for (const ModelPack& pack : voskPacks())
-        if (m_config.store->isInstalled(pack.id))
-            locales << pack.languages;
-    if (isPocketSphinxInstalled())
-        locales << pocketSphinxLocale;
-    locales.removeDuplicates();
+    for (const QString& locale : offeredLocales())
+        for (const SpeechOption& option : options(locale))
+            if (option.isInstalled && !locales.contains(locale))
+                locales << locale;
     return locales;
 }
 
-std::optional<ModelPack> SpeechService::voskPack(const QString& locale) const
+QList<SpeechOption> SpeechService::options(const QString& locale) const
 {
-    for (const ModelPack& pack : voskPacks())
-        if (pack.languages.contains(locale))
-            return pack;
-    return std::nullopt;
+    QList<SpeechOption> found;
+    if (m_config.store) {
+        const QStringList loadable = loadableEngines();
+        for (const ModelPack& pack : PackChoice::speechPacks(m_config.store->catalogue(), locale))
+            if (loadable.contains(engineOf(pack)))
+                found << SpeechOption{engineOf(pack), pack, m_config.store->isInstalled(pack.id)};
+    }
+    if (locale == pocketSphinxLocale && isPocketSphinxInstalled())
+        found << SpeechOption{pocketSphinx, std::nullopt, true};
+    std::stable_sort(found.begin(), found.end(), [](const SpeechOption& a, const SpeechOption& b) {
+        if (rank(a.engine) != rank(b.engine))
+            return rank(a.engine) < rank(b.engine);
+        return a.isInstalled && !b.isInstalled;
+    });
+    return found;
 }
 
-bool SpeechService::pocketSphinxCovers(const QString& locale) const
+SpeechPlan SpeechService::plan(const QString& locale) const
 {
-    return locale == pocketSphinxLocale && isPocketSphinxInstalled();
+    SpeechPlan plan;
+    const QList<SpeechOption> all = options(locale);
+    for (const SpeechOption& option : all)
+        if (option.isInstalled)
+            plan.tryOrder << option;
+    if (all.isEmpty() || all.front().isInstalled)
+        return plan;
+    if (plan.tryOrder.isEmpty()) {
+        plan.downloadFirst = all.front().pack;
+        plan.tryOrder << all.front();
+    } else {
+        plan.downloadLater = all.front().pack;
+    }
+    return plan;
+}
+
+bool SpeechService::isFallback(const QString& engine, const QString& locale) const
+{
+    if (!m_config.store)
+        return false;
+    const QList<ModelPack> packs = PackChoice::speechPacks(m_config.store->catalogue(), locale);
+    return std::any_of(packs.begin(), packs.end(),
+                       [&](const ModelPack& pack) { return rank(engineOf(pack)) < rank(engine); });
+}
+
+std::optional<ModelPack> SpeechService::punctuationPack(const QString& locale) const
+{
+    if (!m_config.store || !isSherpaLoadable())
+        return std::nullopt;
+    return PackChoice::punctuationPack(m_config.store->catalogue(), locale);
 }

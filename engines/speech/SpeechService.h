@@ -10,7 +10,31 @@
 #include <optional>
 
 class ModelStore;
+class SherpaOnnxLibrary;
 class VoskLibrary;
+
+// One engine that can recognise a locale on this machine, with its model.
+struct SpeechOption
+{
+    // As users know it: "sherpa-onnx", "Vosk", "PocketSphinx".
+    QString engine;
+    // The catalogue's pack; none for PocketSphinx, whose model comes with the system.
+    std::optional<ModelPack> pack;
+    bool isInstalled = false;
+
+    bool operator==(const SpeechOption&) const = default;
+};
+
+// How a recognizer gets going for a locale.
+struct SpeechPlan
+{
+    // The engines to load, in order: the first that loads is used.
+    QList<SpeechOption> tryOrder;
+    // Nothing usable is installed: this pack must arrive before the session can start.
+    std::optional<ModelPack> downloadFirst;
+    // A weaker engine runs while this better pack comes for a later session.
+    std::optional<ModelPack> downloadLater;
+};
 
 // What the machine offers for recognition: the engines that can be loaded,
 // the languages they cover and the models already installed.
@@ -19,13 +43,19 @@ class SpeechService
 public:
     struct Config
     {
-        // Vosk packs come from here; null: no Vosk models.
+        // Speech and punctuation packs come from here; null: PocketSphinx only.
         ModelStore* store = nullptr;
         // PocketSphinx's US English model folder; empty: no PocketSphinx.
         QString pocketSphinxModelPath;
         // Where to look for libvosk.so, in order.
         QStringList voskLibraryCandidates;
+        // Where to look for libsherpa-onnx-c-api.so, in order.
+        QStringList sherpaLibraryCandidates;
     };
+
+    static inline const QString sherpaOnnx = QStringLiteral("sherpa-onnx");
+    static inline const QString vosk = QStringLiteral("Vosk");
+    static inline const QString pocketSphinx = QStringLiteral("PocketSphinx");
 
     // The machine's engines with the shared model store.
     static SpeechService system();
@@ -33,6 +63,7 @@ public:
 
     const Config& config() const { return m_config; }
 
+    bool isSherpaLoadable() const;
     bool isVoskLoadable() const;
     bool isPocketSphinxInstalled() const;
     // At least one engine can be loaded.
@@ -43,14 +74,23 @@ public:
     // Locales with an installed model.
     QStringList installedLocales() const;
 
-    // None when libvosk.so cannot be loaded.
+    // None when the library cannot be loaded.
+    std::shared_ptr<const SherpaOnnxLibrary> sherpaLibrary() const;
     std::shared_ptr<const VoskLibrary> voskLibrary() const;
-    // The catalogue's Vosk pack for a model locale.
-    std::optional<ModelPack> voskPack(const QString& locale) const;
-    bool pocketSphinxCovers(const QString& locale) const;
+
+    // The engines that can recognise a model locale, best first: sherpa-onnx,
+    // Vosk (each only when its library loads; installed packs before the others
+    // of the same engine), then PocketSphinx.
+    QList<SpeechOption> options(const QString& locale) const;
+    SpeechPlan plan(const QString& locale) const;
+    // The catalogue has a pack of a better engine for the locale, usable here or not.
+    bool isFallback(const QString& engine, const QString& locale) const;
+    // The catalogue's punctuation pack for a model locale, when sherpa-onnx loads.
+    std::optional<ModelPack> punctuationPack(const QString& locale) const;
 
 private:
-    QList<ModelPack> voskPacks() const;
+    // Of sherpa-onnx and Vosk, those whose library loads.
+    QStringList loadableEngines() const;
     QStringList offeredLocales() const;
 
     Config m_config;

@@ -43,15 +43,21 @@ public:
     // [path, Range header or null] of every request so far.
     QJsonArray requests() const
     {
-        QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> reply(
-            network.get(QNetworkRequest(url(QStringLiteral("/requests")))));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        finished.wait(5000);
-        return QJsonDocument::fromJson(reply->readAll()).array();
+        return QJsonDocument::fromJson(get(QStringLiteral("/requests"))).array();
     }
+    // Lets the /held/ downloads of that file go.
+    void release(const QString& name) const { get(QStringLiteral("/release/") + name); }
 
 private:
+    QByteArray get(const QString& path) const
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url(path))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        finished.wait(5000);
+        return reply->readAll();
+    }
+
     QProcess m_process;
     int m_port = 0;
 };

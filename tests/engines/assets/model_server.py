@@ -13,6 +13,7 @@ Serves the files of one folder. The first path component picks a behaviour:
   /chunked/NAME           the file in chunked encoding, without a length
   /redirect-http/NAME     302 to the plain-HTTP /files/NAME
   /slow/NAME              the file, with Range support, at about 320 KB/s
+  /held/NAME              the file, once /release/NAME has been asked for (60 s at most)
   /requests               JSON list of the requests so far: [path, Range header]
 Prints the port on the first line of standard output.
 """
@@ -27,6 +28,12 @@ folder = sys.argv[1]
 requests = []
 seen = set()
 lock = threading.Lock()
+released = {}
+
+
+def release_of(name):
+    with lock:
+        return released.setdefault(name, threading.Event())
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -60,6 +67,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "requests":
             with lock:
                 return self.reply(200, json.dumps(requests).encode())
+        if mode == "release":
+            release_of(parts[-1]).set()
+            return self.reply(200, b"released")
+        if mode == "held":
+            release_of(parts[-1]).wait(60)
+            return self.serve(parts[-1])
         if mode == "status":
             return self.reply(int(parts[1]), b"no")
         if mode == "status-once":

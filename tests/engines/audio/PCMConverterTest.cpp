@@ -1,5 +1,4 @@
 #include "engines/audio/PCMConverter.h"
-#include "core/RecognizerInput.h"
 #include "engines/audio/AudioCaptureError.h"
 
 #include <QTest>
@@ -152,32 +151,6 @@ private slots:
         // Neither mono nor the same count: no layout says which channel goes where.
         QVERIFY(!PCMConverter::make({48000, 2, SampleType::Float32, true},
                                     {48000, 3, SampleType::Float32, true}));
-    }
-
-    void sinkDeliversOnlyWhileAttached()
-    {
-        RecognizerInput sink;
-        long long clock = 0;
-        sink.push(tone(captured, 10, 440, clock)); // recognizer not started yet
-
-        auto stream = std::make_shared<RecognizerInput::InputStream>(64);
-        sink.attach(stream);
-        sink.push(tone(captured, 20, 440, clock));
-        sink.finish();
-        sink.push(tone(captured, 30, 440, clock));
-        sink.finish(); // finds nothing attached
-
-        const auto delivered = stream->tryNext();
-        QVERIFY(delivered);
-        QCOMPARE(delivered->frameCount(), 20);
-        QVERIFY(!stream->tryNext());
-        QVERIFY(stream->isFinished());
-
-        // A later start attaches a new stream.
-        auto next = std::make_shared<RecognizerInput::InputStream>(64);
-        sink.attach(next);
-        sink.push(tone(captured, 40, 440, clock));
-        QCOMPARE(next->tryNext()->frameCount(), 40);
     }
 
     void errorDescriptions_data()

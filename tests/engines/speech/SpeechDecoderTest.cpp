@@ -1,3 +1,4 @@
+#include "tests/support/StderrCapture.h"
 #include "tests/support/SyncWait.h"
 
 #include "core/RecognizerInput.h"
@@ -62,9 +63,33 @@ struct ScriptedEngine : SpeechEngine
     std::size_t next = 0;
 };
 
+// Sentence case and a full stop; throws on «boom», and gives back nothing for «blank».
+struct TestPunctuator : Punctuator
+{
+    QString punctuate(const QString& text) override
+    {
+        if (text.contains(QStringLiteral("boom")))
+            throw PlatformError(QStringLiteral("标点坏了"));
+        if (text == QStringLiteral("blank"))
+            return QStringLiteral(" ");
+        return text.left(1).toUpper() + text.mid(1) + QLatin1Char('.');
+    }
+};
+
+// «~text» is a volatile result, «text» a final one.
+std::vector<SpeechResult> resultsOf(const QStringList& texts)
+{
+    std::vector<SpeechResult> results;
+    for (const QString& text : texts)
+        results.push_back(text.startsWith(QLatin1Char('~')) ? SpeechResult{text.mid(1), false}
+                                                            : SpeechResult{text, true});
+    return results;
+}
+
+// One block of the recognizer's input (100 ms), every sample n.
 PcmBuffer numbered(int n)
 {
-    PcmBuffer buffer({16000.0, 1, SampleType::Int16, true}, 160);
+    PcmBuffer buffer({16000.0, 1, SampleType::Int16, true}, 1600);
     std::fill(buffer.int16Samples().begin(), buffer.int16Samples().end(), std::int16_t(n));
     return buffer;
 }
@@ -168,6 +193,58 @@ private slots:
         const std::vector<SpeechResult> expected{{QStringLiteral("你好世界"), false},
                                                  {QStringLiteral("用 Python 写"), true}};
         QCOMPARE(results, expected);
+    }
+
+    void punctuatesFinalResults_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<bool>("punctuatorLoads");
+        QTest::addColumn<QStringList>("delivered");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("final results only")
+            << QStringList{"~tell me", "tell me about it", "~why", "why not"} << true
+            << QStringList{"~tell me", "Tell me about it.", "~why", "Why not."} << QString();
+        QTest::newRow("a failing result arrives unpunctuated, logged once")
+            << QStringList{"boom one", "two", "boom three"} << true
+            << QStringList{"boom one", "Two.", "boom three"}
+            << QStringLiteral("加标点失败，原样输出: 标点坏了");
+        QTest::newRow("an answer without words keeps the words")
+            << QStringList{"blank"} << true << QStringList{"blank"} << QString();
+        QTest::newRow("no punctuation model")
+            << QStringList{"~how", "how are you"} << false << QStringList{"~how", "how are you"}
+            << QStringLiteral("标点模型无法加载，识别结果不加标点: 模型坏了");
+    }
+
+    void punctuatesFinalResults()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(bool, punctuatorLoads);
+        QFETCH(QStringList, delivered);
+        QFETCH(QString, logged);
+        qunsetenv("JOURNAL_STREAM"); // the log goes to standard error, where the test reads it
+        const std::vector<SpeechResult> results = resultsOf(script);
+        SpeechDecoder decoder(
+            [results](const QStringList&) { return std::make_unique<ScriptedEngine>(results); });
+        decoder.setPunctuator([punctuatorLoads]() -> std::unique_ptr<Punctuator> {
+            if (!punctuatorLoads)
+                throw PlatformError(QStringLiteral("模型坏了"));
+            return std::make_unique<TestPunctuator>();
+        });
+        StderrCapture log;
+        syncWait(decoder.loadModel());
+        const auto input = syncWait(decoder.makeInputStream());
+        std::vector<SpeechResult> received;
+        syncWait(decoder.start(
+            input, [&](const SpeechResult& r) { received.push_back(r); }, [](const QString&) {}));
+        for (qsizetype n = 0; n < script.size(); ++n)
+            input->push(numbered(int(n)));
+        syncWait(decoder.drainAndFinish());
+        QCOMPARE(received, resultsOf(delivered));
+        const QString text = log.text();
+        if (logged.isEmpty())
+            QVERIFY2(!text.contains(QStringLiteral("标点")), qPrintable(text));
+        else
+            QCOMPARE(text.count(logged), 1);
     }
 
     void engineThatCannotLoadFailsPrepare()

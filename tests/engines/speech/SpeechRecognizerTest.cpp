@@ -1,12 +1,15 @@
 #include "tests/engines/speech/ContinuousSpeech.h"
-#include "tests/support/SyncWait.h"
 #include "tests/engines/speech/LibriVox.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
+#include "engines/assets/PackManifest.h"
+#include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SpeechRecognizer.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +25,7 @@ const QString pocketSphinxModel = QStringLiteral("/usr/share/pocketsphinx/model/
 
 SpeechService pocketSphinxOnly()
 {
-    return SpeechService({nullptr, pocketSphinxModel, {}});
+    return SpeechService({nullptr, pocketSphinxModel, {}, {}});
 }
 
 struct Received
@@ -50,17 +53,41 @@ std::optional<TranscriberError> prepareError(SpeechRecognizer& transcriber)
     return std::nullopt;
 }
 
+// Speech packs written «engine:locale:id»; nothing is served.
+ModelCatalogue catalogueOf(const QStringList& packs)
+{
+    QJsonArray entries;
+    for (const QString& pack : packs)
+        entries.append(QJsonObject{
+            {"id", pack.section(QLatin1Char(':'), 2)},
+            {"kind", "speech"},
+            {"engine", pack.section(QLatin1Char(':'), 0, 0)},
+            {"languages", QJsonArray{pack.section(QLatin1Char(':'), 1, 1)}},
+            {"archive", QJsonObject{{"url", "http://127.0.0.1:9/none.zip"}, {"size", 10}}}});
+    return ModelCatalogue::fromJson(QJsonDocument(QJsonObject{{"packs", entries}}).toJson());
+}
+
 ModelCatalogue voskCatalogue(const QStringList& locales)
 {
-    QJsonArray packs;
+    QStringList packs;
     for (const QString& locale : locales)
-        packs.append(QJsonObject{
-            {"id", "vosk-" + locale},
-            {"kind", "speech"},
-            {"engine", "vosk"},
-            {"languages", QJsonArray{locale}},
-            {"archive", QJsonObject{{"url", "http://127.0.0.1:9/none.zip"}, {"size", 10}}}});
-    return ModelCatalogue::fromJson(QJsonDocument(QJsonObject{{"packs", packs}}).toJson());
+        packs << "vosk:" + locale + ":vosk-" + locale;
+    return catalogueOf(packs);
+}
+
+// Installed as far as the store can tell: the pack's manifest in its folder.
+void fakeInstall(ModelStore& store, const QString& id)
+{
+    QDir().mkpath(store.packPath(id));
+    PackManifest::write(store.packPath(id), *store.catalogue().pack(id));
+}
+
+QStringList idsOf(const QList<SpeechOption>& options)
+{
+    QStringList ids;
+    for (const SpeechOption& option : options)
+        ids << (option.pack ? option.pack->id : option.engine);
+    return ids;
 }
 
 } // namespace
@@ -79,7 +106,7 @@ private slots:
         collect(transcriber.events(), &received, &finishing, &ended);
 
         syncWait(transcriber.prepare());
-        QCOMPARE(transcriber.engineName(), QStringLiteral("pocketsphinx"));
+        QCOMPARE(transcriber.status(), (RecognizerStatus{"PocketSphinx", false, std::nullopt}));
         QCOMPARE(transcriber.resolvedLocale(), QStringLiteral("en-US"));
         const auto format = syncWait(transcriber.inputFormat());
         QVERIFY(format);
@@ -178,6 +205,35 @@ private slots:
                      qPrintable(text));
     }
 
+    // The recognizer feeds blocks of 100 ms and more: PocketSphinx finds the
+    // same end points and settles the same texts as when fed 20 ms at a time.
+    void blocksKeepTheEndPoints()
+    {
+        std::vector<std::int16_t> audio;
+        for (const QString& id : LibriVox::ids()) {
+            const auto samples = LibriVox::samples(id);
+            audio.insert(audio.end(), samples.begin(), samples.end());
+            audio.insert(audio.end(), 16000, 0);
+        }
+        auto finals = [&](std::size_t piece) {
+            PocketSphinxEngine engine(pocketSphinxModel);
+            std::vector<SpeechResult> results;
+            for (std::size_t at = 0; at < audio.size(); at += piece)
+                engine.accept(std::span(audio).subspan(at, std::min(piece, audio.size() - at)),
+                              results);
+            engine.endUtterance(results);
+            QStringList texts;
+            for (const SpeechResult& result : results)
+                if (result.isFinal)
+                    texts << result.text;
+            return texts;
+        };
+        const QStringList fragments = finals(320);
+        QVERIFY(fragments.size() >= LibriVox::ids().size());
+        QCOMPARE(finals(1600), fragments);
+        QCOMPARE(finals(16000), fragments);
+    }
+
     void startBeforePrepareFails()
     {
         SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, pocketSphinxOnly());
@@ -232,8 +288,10 @@ private slots:
         QFETCH(QString, resolved);
         QTemporaryDir home;
         ModelStore store(home.path(), voskCatalogue({"en-US", "fr-FR", "de-DE", "zh-CN"}));
-        SpeechService service(
-            {&store, pocketSphinxModel, SpeechService::system().config().voskLibraryCandidates});
+        SpeechService service({&store,
+                               pocketSphinxModel,
+                               SpeechService::system().config().voskLibraryCandidates,
+                               {}});
         if (!service.isVoskLoadable())
             QSKIP("libvosk.so is not in the build's .deps/lib");
         QCOMPARE(service.supportedLocale(requested).value_or(QString()), resolved);
@@ -252,8 +310,10 @@ private slots:
         qunsetenv("JOURNAL_STREAM"); // the log goes to standard error, where the test reads it
         QTemporaryDir home;
         ModelStore store(home.path(), voskCatalogue({"fr-FR"}));
-        const SpeechService service(
-            {&store, pocketSphinxModel, SpeechService::system().config().voskLibraryCandidates});
+        const SpeechService service({&store,
+                                     pocketSphinxModel,
+                                     SpeechService::system().config().voskLibraryCandidates,
+                                     {}});
         if (!service.isVoskLoadable())
             QSKIP("libvosk.so is not in the build's .deps/lib");
         SpeechRecognizer transcriber(QStringLiteral("fr-FR"), {}, service);
@@ -269,19 +329,152 @@ private slots:
                  qPrintable(log));
     }
 
+    void choosesTheBestEngine_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<bool>("sherpa");
+        QTest::addColumn<bool>("vosk");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("tryOrder");
+        QTest::addColumn<QString>("downloadFirst");
+        QTest::addColumn<QString>("downloadLater");
+        QTest::addColumn<bool>("fallback");
+        const QString ps = QStringLiteral("PocketSphinx");
+        QTest::newRow("installed sherpa-onnx wins")
+            << QStringList{"sherpa-en", "vosk-en"} << true << true << "en-US"
+            << QStringList{"sherpa-en", "vosk-en", ps} << ""
+            << "" << false;
+        QTest::newRow("an installed pack before a listed one of its engine")
+            << QStringList{"sherpa-en"} << true << true << "en-US" << QStringList{"sherpa-en", ps}
+            << ""
+            << "" << false;
+        QTest::newRow("installed Vosk while sherpa-onnx comes")
+            << QStringList{"vosk-en"} << true << true << "en-US" << QStringList{"vosk-en", ps} << ""
+            << "sherpa-en-big" << true;
+        QTest::newRow("PocketSphinx while sherpa-onnx comes")
+            << QStringList{} << true << true << "en-US" << QStringList{ps} << ""
+            << "sherpa-en-big" << true;
+        QTest::newRow("nothing installed: sherpa-onnx downloaded first")
+            << QStringList{} << true << true << "zh-CN" << QStringList{"sherpa-zh"} << "sherpa-zh"
+            << "" << false;
+        QTest::newRow("no sherpa-onnx library: installed Vosk")
+            << QStringList{"vosk-en"} << false << true << "en-US" << QStringList{"vosk-en", ps}
+            << ""
+            << "" << true;
+        QTest::newRow("no sherpa-onnx library: PocketSphinx while Vosk comes")
+            << QStringList{} << false << true << "en-US" << QStringList{ps} << ""
+            << "vosk-en" << true;
+        QTest::newRow("no sherpa-onnx library: its installed pack is no use")
+            << QStringList{"sherpa-en"} << false << true << "en-US" << QStringList{ps} << ""
+            << "vosk-en" << true;
+        QTest::newRow("no library at all: PocketSphinx")
+            << QStringList{"sherpa-en", "vosk-en"} << false << false << "en-US" << QStringList{ps}
+            << ""
+            << "" << true;
+        QTest::newRow("nothing installed: Vosk downloaded first")
+            << QStringList{} << false << true << "fr-FR" << QStringList{"vosk-fr"} << "vosk-fr"
+            << "" << false;
+    }
+
+    void choosesTheBestEngine()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(bool, sherpa);
+        QFETCH(bool, vosk);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, tryOrder);
+        QFETCH(QString, downloadFirst);
+        QFETCH(QString, downloadLater);
+        QFETCH(bool, fallback);
+        const SpeechService::Config system = SpeechService::system().config();
+        const QStringList absent{QStringLiteral("/nonexistent/lib.so")};
+        QTemporaryDir home;
+        ModelStore store(home.path(),
+                         catalogueOf({"sherpa-onnx:en-US:sherpa-en-big",
+                                      "sherpa-onnx:en-US:sherpa-en", "vosk:en-US:vosk-en",
+                                      "vosk:fr-FR:vosk-fr", "sherpa-onnx:zh-CN:sherpa-zh"}));
+        for (const QString& id : installed)
+            fakeInstall(store, id);
+        const SpeechService service({&store, pocketSphinxModel,
+                                     vosk ? system.voskLibraryCandidates : absent,
+                                     sherpa ? system.sherpaLibraryCandidates : absent});
+        if (sherpa && !service.isSherpaLoadable())
+            QSKIP("libsherpa-onnx-c-api.so is not in the build's .deps/lib");
+        if (vosk && !service.isVoskLoadable())
+            QSKIP("libvosk.so is not in the build's .deps/lib");
+
+        const SpeechPlan plan = service.plan(locale);
+        QCOMPARE(idsOf(plan.tryOrder), tryOrder);
+        QCOMPARE(plan.downloadFirst ? plan.downloadFirst->id : QString(), downloadFirst);
+        QCOMPARE(plan.downloadLater ? plan.downloadLater->id : QString(), downloadLater);
+        QCOMPARE(service.isFallback(plan.tryOrder.front().engine, locale), fallback);
+        if (tryOrder.front() != QStringLiteral("PocketSphinx"))
+            return;
+        // The recognizer runs on it at once and says so.
+        qunsetenv("JOURNAL_STREAM");
+        SpeechRecognizer transcriber(locale, {}, service);
+        StderrCapture log;
+        syncWait(transcriber.prepare());
+        QCOMPARE(transcriber.status().engine, QStringLiteral("PocketSphinx"));
+        QCOMPARE(transcriber.status().isFallback, fallback);
+        QCOMPARE(
+            log.text().contains(QStringLiteral("info [speech] 语音识别用后备引擎 PocketSphinx")),
+            fallback);
+        syncWait(transcriber.finish());
+    }
+
+    // The punctuation pack of the locale: used when installed (held while in
+    // use), fetched in the background when not, and never a reason to fail.
+    void punctuationPack_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("installed") << true << QStringLiteral("标点模型无法加载");
+        QTest::newRow("missing") << false << QStringLiteral("标点模型 punct-en 在后台下载");
+    }
+
+    void punctuationPack()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, logged);
+        qunsetenv("JOURNAL_STREAM");
+        const QByteArray json = R"({"packs": [{"id": "punct-en", "kind": "punctuation",
+            "engine": "sherpa-onnx-online-punct", "languages": ["en-US"],
+            "archive": {"url": "http://127.0.0.1:9/none.tar.bz2", "size": 10}}]})";
+        QTemporaryDir home;
+        ModelStore store(home.path(), ModelCatalogue::fromJson(json));
+        if (installed)
+            fakeInstall(store, QStringLiteral("punct-en"));
+        const SpeechService service({&store,
+                                     pocketSphinxModel,
+                                     {},
+                                     SpeechService::system().config().sherpaLibraryCandidates});
+        if (!service.isSherpaLoadable())
+            QSKIP("libsherpa-onnx-c-api.so is not in the build's .deps/lib");
+        SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, service);
+        StderrCapture log;
+        syncWait(transcriber.prepare());
+        // A pack that is no model leaves the text as the engine gives it.
+        QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QCOMPARE(transcriber.status().engine, QStringLiteral("PocketSphinx"));
+        QCOMPARE(store.isReserved(QStringLiteral("punct-en")), installed);
+        syncWait(transcriber.finish());
+        QVERIFY(!store.isReserved(QStringLiteral("punct-en")));
+    }
+
     void withoutVoskOnlyPocketSphinxLanguages()
     {
         QTemporaryDir home;
         ModelStore store(home.path(), voskCatalogue({"fr-FR"}));
         const SpeechService service(
-            {&store, pocketSphinxModel, {QStringLiteral("/nonexistent/libvosk.so")}});
+            {&store, pocketSphinxModel, {QStringLiteral("/nonexistent/libvosk.so")}, {}});
         QVERIFY(!service.isVoskLoadable());
         QVERIFY(service.isAvailable());
         QCOMPARE(service.supportedLocale("en-GB"), QStringLiteral("en-US"));
         QVERIFY(!service.supportedLocale("fr-CA"));
         QCOMPARE(service.installedLocales(), QStringList{"en-US"});
 
-        const SpeechService nothing({nullptr, QStringLiteral("/nonexistent"), {}});
+        const SpeechService nothing({nullptr, QStringLiteral("/nonexistent"), {}, {}});
         QVERIFY(!nothing.isAvailable());
         SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, nothing);
         const auto error = prepareError(transcriber);

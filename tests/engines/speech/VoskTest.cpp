@@ -34,10 +34,14 @@ class VoskTest : public QObject
     std::unique_ptr<LocalModelServer> m_server;
     int m_serial = 0;
 
+    // The file the latest catalogue serves.
+    QString lastServed() const { return QStringLiteral("pack%1.tar.gz").arg(m_serial); }
+
     // A catalogue with one US English Vosk pack at that server path ("" serves archive).
     ModelCatalogue catalogueServing(const QByteArray& archive, const QString& mode = "files")
     {
-        const QString name = QStringLiteral("pack%1.tar.gz").arg(++m_serial);
+        ++m_serial;
+        const QString name = lastServed();
         QFile file(m_served.filePath(name));
         file.open(QIODevice::WriteOnly);
         file.write(archive);
@@ -144,7 +148,9 @@ private slots:
         QTemporaryDir home;
         ModelStore store(home.path(), catalogueServing(ArchiveFixture::make(entries)));
         SpeechRecognizer transcriber(QStringLiteral("en-US"), {},
-                                     SpeechService({&store, QString(), voskCandidates()}));
+                                     SpeechService({&store, QString(), voskCandidates(), {}}));
+        QList<RecognizerStatus> statuses;
+        transcriber.setStatusHandler([&](const RecognizerStatus& s) { statuses << s; });
         try {
             syncWait(transcriber.prepare());
             QFAIL("prepared");
@@ -152,7 +158,10 @@ private slots:
             QVERIFY2(error.description().contains(message), qPrintable(error.description()));
         }
         QVERIFY(store.isInstalled("vosk-en"));
-        QCOMPARE(transcriber.installationProgress(), 1.0);
+        // Nothing else to run on: the download was awaited, its progress reported.
+        QVERIFY(!statuses.isEmpty());
+        QCOMPARE(statuses.first(), (RecognizerStatus{"Vosk", false, 0.0}));
+        QCOMPARE(statuses.last(), (RecognizerStatus{"Vosk", false, std::nullopt}));
         // Held until finish(), as after any failure past the reservation.
         QVERIFY(store.isReserved("vosk-en"));
         syncWait(transcriber.finish());
@@ -160,18 +169,18 @@ private slots:
 
         // Installed now: the next session loads it without downloading.
         SpeechRecognizer again(QStringLiteral("en-US"), {},
-                               SpeechService({&store, QString(), voskCandidates()}));
+                               SpeechService({&store, QString(), voskCandidates(), {}}));
         StderrCapture log;
         QVERIFY_THROWS_EXCEPTION(TolkaraError, syncWait(again.prepare()));
         QVERIFY(!log.text().contains(QStringLiteral("开始下载语音识别模型")));
-        QCOMPARE(again.engineName(), QStringLiteral("vosk"));
+        QCOMPARE(again.engineName(), QStringLiteral("Vosk"));
         syncWait(again.finish());
     }
 
     void failedDownload_data()
     {
         QTest::addColumn<bool>("withPocketSphinx");
-        QTest::newRow("falls back to PocketSphinx") << true;
+        QTest::newRow("PocketSphinx meanwhile") << true;
         QTest::newRow("fails without it") << false;
     }
 
@@ -183,7 +192,9 @@ private slots:
         SpeechRecognizer transcriber(
             QStringLiteral("en-GB"), {},
             SpeechService(
-                {&store, withPocketSphinx ? pocketSphinxModel : QString(), voskCandidates()}));
+                {&store, withPocketSphinx ? pocketSphinxModel : QString(), voskCandidates(), {}}));
+        QList<RecognizerStatus> statuses;
+        transcriber.setStatusHandler([&](const RecognizerStatus& s) { statuses << s; });
         StderrCapture log;
         std::exception_ptr failure;
         try {
@@ -191,20 +202,87 @@ private slots:
         } catch (...) {
             failure = std::current_exception();
         }
-        const QString logged = log.text();
-        QVERIFY(logged.contains(QStringLiteral("开始下载语音识别模型 en-US")));
-        QCOMPARE(transcriber.installationProgress(), 1.0);
         QVERIFY(!store.isInstalled("vosk-en"));
         if (withPocketSphinx) {
             QVERIFY(!failure);
-            QCOMPARE(transcriber.engineName(), QStringLiteral("pocketsphinx"));
-            QVERIFY(logged.contains(QStringLiteral("改用 PocketSphinx")));
+            QCOMPARE(transcriber.engineName(), QStringLiteral("PocketSphinx"));
+            QTRY_COMPARE(transcriber.status(),
+                         (RecognizerStatus{"PocketSphinx", true, std::nullopt}));
+            QVERIFY(
+                log.text().contains(QStringLiteral("vosk-en 在后台下载，本次先用 PocketSphinx")));
         } else {
             QVERIFY(failure);
+            QVERIFY(log.text().contains(QStringLiteral("开始下载语音识别模型 en-US")));
             QCOMPARE(errorDescription(failure),
                      QStringLiteral("语音识别模型下载失败：下载服务器返回 HTTP 404。"));
+            QCOMPARE(statuses.last().downloadProgress, std::nullopt);
         }
         syncWait(transcriber.finish());
+    }
+
+    // PocketSphinx captions at once while the Vosk pack comes; the store
+    // finishes it after the session, and the next session starts on Vosk (this
+    // pack is no model, so it then falls back again, saying why).
+    void betterModelArrivesForTheNextSession()
+    {
+        const QByteArray archive =
+            ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
+        QTemporaryDir home;
+        ModelStore store(home.path(), catalogueServing(archive, "held"));
+        const SpeechService service({&store, pocketSphinxModel, voskCandidates(), {}});
+        QCOMPARE(service.plan("en-US").downloadLater->id, QStringLiteral("vosk-en"));
+
+        auto first =
+            std::make_unique<SpeechRecognizer>(QStringLiteral("en-US"), QStringList{}, service);
+        QList<RecognizerStatus> statuses;
+        first->setStatusHandler([&](const RecognizerStatus& s) { statuses << s; });
+        syncWait(first->prepare());
+        QVERIFY(!store.isInstalled("vosk-en"));
+        QCOMPARE(first->status(), (RecognizerStatus{"PocketSphinx", true, 0.0}));
+
+        m_server->release(lastServed());
+        QTRY_VERIFY(store.isInstalled("vosk-en"));
+        QTRY_COMPARE(first->status().downloadProgress, std::nullopt);
+        QVERIFY(std::any_of(statuses.begin(), statuses.end(), [](const RecognizerStatus& s) {
+            return s.downloadProgress > 0.0 && s.downloadProgress <= 1.0;
+        }));
+        syncWait(first->finish());
+        first.reset();
+
+        QCOMPARE(service.plan("en-US").tryOrder.front().pack->id, QStringLiteral("vosk-en"));
+        SpeechRecognizer second(QStringLiteral("en-US"), {}, service);
+        StderrCapture log;
+        syncWait(second.prepare());
+        QVERIFY2(log.text().contains(QStringLiteral("Vosk 无法加载，改用 PocketSphinx")),
+                 qPrintable(log.text()));
+        QVERIFY(log.text().contains(QStringLiteral("语音识别用后备引擎 PocketSphinx")));
+        QCOMPARE(second.status(), (RecognizerStatus{"PocketSphinx", true, std::nullopt}));
+        // The pack that failed is not held: a new version may replace it.
+        QVERIFY(!store.isReserved("vosk-en"));
+        syncWait(second.finish());
+    }
+
+    // A session that ends while its background download goes on leaves the download to the store.
+    void downloadOutlivesTheSession()
+    {
+        const QByteArray archive =
+            ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
+        QTemporaryDir home;
+        ModelStore store(home.path(), catalogueServing(archive, "held"));
+        {
+            SpeechRecognizer transcriber(
+                QStringLiteral("en-US"), {},
+                SpeechService({&store, pocketSphinxModel, voskCandidates(), {}}));
+            int after = 0;
+            transcriber.setStatusHandler([&](const RecognizerStatus&) { ++after; });
+            syncWait(transcriber.prepare());
+            syncWait(transcriber.finish());
+            after = 0;
+            m_server->release(lastServed());
+            QTRY_VERIFY(store.isInstalled("vosk-en"));
+            // Never called once finish() has completed.
+            QCOMPARE(after, 0);
+        }
     }
 };
 
