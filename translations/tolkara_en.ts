@@ -466,10 +466,6 @@
         <translation>The model pack &quot;%1&quot; is in use and cannot be replaced or removed.</translation>
     </message>
     <message>
-        <source>模型包「%1」正在下载中。</source>
-        <translation>The model pack &quot;%1&quot; is already downloading.</translation>
-    </message>
-    <message>
         <source>下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。</source>
         <translation>The downloaded file “%1” is incomplete: %2 bytes received, %3 expected.</translation>
     </message>

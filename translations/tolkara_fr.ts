@@ -466,10 +466,6 @@
         <translation>Le pack de modèle «&#xa0;%1&#xa0;» est en cours d&apos;utilisation et ne peut être ni remplacé ni supprimé.</translation>
     </message>
     <message>
-        <source>模型包「%1」正在下载中。</source>
-        <translation>Le pack de modèle «&#xa0;%1&#xa0;» est déjà en cours de téléchargement.</translation>
-    </message>
-    <message>
         <source>下载的文件「%1」不完整：收到 %2 字节，应有 %3 字节。</source>
         <translation>Le fichier téléchargé « %1 » est incomplet : %2 octets reçus sur %3.</translation>
     </message>

@@ -82,11 +82,6 @@ ModelStoreError ModelStoreError::packInUse(QString id)
     return {Case::PackInUse, std::move(id)};
 }
 
-ModelStoreError ModelStoreError::installInProgress(QString id)
-{
-    return {Case::InstallInProgress, std::move(id)};
-}
-
 ModelStoreError ModelStoreError::cancelled(QString id)
 {
     return {Case::Cancelled, std::move(id)};
@@ -148,9 +143,6 @@ QString ModelStoreError::description() const
     case Case::PackInUse:
         return QCoreApplication::translate("ModelStoreError",
                                            "模型包「%1」正在使用，不能替换或删除。")
-            .arg(m_payload);
-    case Case::InstallInProgress:
-        return QCoreApplication::translate("ModelStoreError", "模型包「%1」正在下载中。")
             .arg(m_payload);
     case Case::Cancelled:
         return QCoreApplication::translate("ModelStoreError", "已取消下载模型包「%1」。")

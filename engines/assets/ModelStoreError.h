@@ -24,7 +24,6 @@ public:
         ArchiveBroken,
         WriteFailed,
         PackInUse,
-        InstallInProgress,
         Cancelled,
     };
 
@@ -48,7 +47,6 @@ public:
     static ModelStoreError archiveBroken(QString detail);
     static ModelStoreError writeFailed(QString path, QString detail);
     static ModelStoreError packInUse(QString id);
-    static ModelStoreError installInProgress(QString id);
     // The user stopped the download; what was fetched is kept for the next attempt.
     static ModelStoreError cancelled(QString id);
 
