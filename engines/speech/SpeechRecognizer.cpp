@@ -54,9 +54,11 @@ QCoro::Task<> SpeechRecognizer::prepare()
     const SpeechPlan plan = m_service.plan(*locale);
     if (plan.tryOrder.isEmpty())
         throw TranscriberError::localeNotSupported(m_requestedLocale);
+    QList<SpeechOption> tryOrder = plan.tryOrder;
     if (plan.downloadFirst) {
         Log::info(Log::speech(), "开始下载语音识别模型 %s", *locale);
-        co_await downloadFirst(plan.tryOrder.front());
+        const SpeechOption arrived = co_await downloadFirst(plan.tryOrder);
+        tryOrder = {arrived};
     }
     if (plan.downloadLater) {
         // Captions start now; the better model is there for the next session.
@@ -67,12 +69,30 @@ QCoro::Task<> SpeechRecognizer::prepare()
     const SpeechDecoder::PunctuatorFactory punctuator = punctuation(*locale);
 
     m_decoderFormat = SpeechDecoder::recognizerFormat();
-    co_await load(plan.tryOrder, punctuator);
+    co_await load(tryOrder, punctuator);
     Log::info(Log::speech(), "识别器就绪 locale=%s format=%s", *locale,
               m_decoderFormat->toString());
 }
 
-QCoro::Task<> SpeechRecognizer::downloadFirst(SpeechOption option)
+QCoro::Task<SpeechOption> SpeechRecognizer::downloadFirst(QList<SpeechOption> options)
+{
+    for (qsizetype i = 0; i + 1 < options.size(); ++i) {
+        std::exception_ptr failure;
+        try {
+            co_await download(options[i]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            co_return options[i];
+        Log::info(Log::speech(), "%s 的模型下载失败，改试 %s: %s", options[i].engine,
+                  options[i + 1].engine, errorDescription(failure));
+    }
+    co_await download(options.back());
+    co_return options.back();
+}
+
+QCoro::Task<> SpeechRecognizer::download(SpeechOption option)
 {
     setStatus({option.engine, false, 0.0});
     downloads().start(*option.pack);

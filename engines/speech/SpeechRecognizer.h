@@ -40,8 +40,11 @@ public:
     RecognizerStatus status() const { return m_status; }
 
 private:
+    // Fetches the options' packs in turn until one arrives and returns its
+    // option; throws the last failure (TranscriberError::assetInstallFailed).
+    QCoro::Task<SpeechOption> downloadFirst(QList<SpeechOption> options);
     // Waits for the option's pack; throws TranscriberError::assetInstallFailed.
-    QCoro::Task<> downloadFirst(SpeechOption option);
+    QCoro::Task<> download(SpeechOption option);
     // Loads the first option that loads; throws the last one's error.
     QCoro::Task<> load(QList<SpeechOption> options, SpeechDecoder::PunctuatorFactory punctuator);
     SpeechDecoder::EngineFactory engineFactory(const SpeechOption& option) const;

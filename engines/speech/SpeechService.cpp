@@ -169,7 +169,7 @@ SpeechPlan SpeechService::plan(const QString& locale) const
         return plan;
     if (plan.tryOrder.isEmpty()) {
         plan.downloadFirst = all.front().pack;
-        plan.tryOrder << all.front();
+        plan.tryOrder = all;
     } else {
         plan.downloadLater = all.front().pack;
     }

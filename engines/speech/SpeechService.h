@@ -30,7 +30,8 @@ struct SpeechPlan
 {
     // The engines to load, in order: the first that loads is used.
     QList<SpeechOption> tryOrder;
-    // Nothing usable is installed: this pack must arrive before the session can start.
+    // Nothing usable is installed: this pack must arrive before the session can
+    // start. Should it fail, the next of tryOrder is fetched instead.
     std::optional<ModelPack> downloadFirst;
     // A weaker engine runs while this better pack comes for a later session.
     std::optional<ModelPack> downloadLater;

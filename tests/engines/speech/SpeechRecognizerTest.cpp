@@ -354,8 +354,9 @@ private slots:
         QTest::newRow("PocketSphinx while sherpa-onnx comes")
             << QStringList{} << true << true << "en-US" << QStringList{ps} << ""
             << "sherpa-en-big" << true;
-        QTest::newRow("nothing installed: sherpa-onnx downloaded first")
-            << QStringList{} << true << true << "zh-CN" << QStringList{"sherpa-zh"} << "sherpa-zh"
+        QTest::newRow("nothing installed: sherpa-onnx downloaded first, then Vosk")
+            << QStringList{} << true << true << "zh-CN" << QStringList{"sherpa-zh", "vosk-zh"}
+            << "sherpa-zh"
             << "" << false;
         QTest::newRow("no sherpa-onnx library: installed Vosk")
             << QStringList{"vosk-en"} << false << true << "en-US" << QStringList{"vosk-en", ps}
@@ -389,10 +390,11 @@ private slots:
         const SpeechService::Config system = SpeechService::system().config();
         const QStringList absent{QStringLiteral("/nonexistent/lib.so")};
         QTemporaryDir home;
-        ModelStore store(home.path(),
-                         catalogueOf({"sherpa-onnx:en-US:sherpa-en-big",
-                                      "sherpa-onnx:en-US:sherpa-en", "vosk:en-US:vosk-en",
-                                      "vosk:fr-FR:vosk-fr", "sherpa-onnx:zh-CN:sherpa-zh"}));
+        ModelStore store(
+            home.path(),
+            catalogueOf({"sherpa-onnx:en-US:sherpa-en-big", "sherpa-onnx:en-US:sherpa-en",
+                         "vosk:en-US:vosk-en", "vosk:fr-FR:vosk-fr", "sherpa-onnx:zh-CN:sherpa-zh",
+                         "vosk:zh-CN:vosk-zh"}));
         for (const QString& id : installed)
             fakeInstall(store, id);
         const SpeechService service({&store, pocketSphinxModel,

@@ -220,6 +220,55 @@ private slots:
         syncWait(transcriber.finish());
     }
 
+    // With nothing installed, a sherpa-onnx pack that cannot be fetched gives
+    // way to the Vosk one (this pack is no model: its load error is the answer).
+    void failedDownloadTriesTheNextEngine()
+    {
+        const SpeechService::Config system = SpeechService::system().config();
+        const QByteArray archive =
+            ArchiveFixture::make({{"m/README", "not a model", AE_IFREG, {}}});
+        ModelCatalogue vosk = catalogueServing(archive);
+        QJsonObject sherpa{
+            {"id", "sherpa-en"},
+            {"kind", "speech"},
+            {"engine", "sherpa-onnx"},
+            {"languages", QJsonArray{"en-US"}},
+            {"archive", QJsonObject{{"url", m_server->url("/status/404/x").toString()},
+                                    {"maxSize", 1024},
+                                    {"type", "tar.bz2"}}}};
+        QJsonArray packs{sherpa};
+        for (const ModelPack& pack : vosk.packs())
+            packs.append(QJsonObject{{"id", pack.id},
+                                     {"kind", pack.kind},
+                                     {"engine", pack.engine},
+                                     {"languages", QJsonArray::fromStringList(pack.languages)},
+                                     {"archive", QJsonObject{{"url", pack.files[0].url.toString()},
+                                                             {"size", pack.files[0].size},
+                                                             {"type", "tar.gz"},
+                                                             {"stripComponents", 1}}}});
+        QTemporaryDir home;
+        ModelStore store(home.path(), ModelCatalogue::fromJson(
+                                          QJsonDocument(QJsonObject{{"packs", packs}}).toJson()));
+        const SpeechService service({&store, {}, voskCandidates(), system.sherpaLibraryCandidates});
+        if (!service.isSherpaLoadable())
+            QSKIP("libsherpa-onnx-c-api.so is not in the build's .deps/lib");
+        SpeechRecognizer transcriber(QStringLiteral("en-GB"), {}, service);
+        StderrCapture log;
+        std::exception_ptr failure;
+        try {
+            syncWait(transcriber.prepare());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY2(log.text().contains(QStringLiteral("sherpa-onnx 的模型下载失败，改试 Vosk")),
+                 qPrintable(log.text()));
+        QVERIFY(store.isInstalled("vosk-en"));
+        QVERIFY(failure);
+        QVERIFY2(errorDescription(failure).contains(QStringLiteral("不是 Vosk 模型")),
+                 qPrintable(errorDescription(failure)));
+        syncWait(transcriber.finish());
+    }
+
     // PocketSphinx captions at once while the Vosk pack comes; the store
     // finishes it after the session, and the next session starts on Vosk (this
     // pack is no model, so it then falls back again, saying why).
