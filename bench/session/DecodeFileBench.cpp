@@ -1,17 +1,21 @@
-// PocketSphinx alone: decodes a 16 kHz mono 16-bit WAV file with the
-// application's PocketSphinx engine and model, in the 100 ms blocks the
-// recognizer's input gathers, and prints the CPU time the decoding took.
+// The engine alone: decodes a 16 kHz mono 16-bit WAV file with the
+// application's PocketSphinx engine and model (or its sherpa-onnx engine on a
+// streaming pack), in the 100 ms blocks the recognizer's input gathers, and
+// prints the CPU time the decoding took.
 //
-//   bench_session_decode_file [--paced | --spin] [--block-ms N] speech-16k.wav
+//   bench_session_decode_file [--paced | --spin] [--block-ms N] [--sherpa PACK_FOLDER]
+//                             speech-16k.wav
 
 #include "bench/session/WavFile.h"
 #include "core/RecognizerInput.h"
 #include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/SherpaOnnxEngine.h"
 #include "engines/speech/SpeechService.h"
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <span>
@@ -52,9 +56,14 @@ int main(int argc, char** argv)
         blockMs = args.takeAt(at + 1).toInt();
         args.removeAt(at);
     }
+    QString sherpaPack;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa")); at >= 0 && at + 1 < args.size()) {
+        sherpaPack = args.takeAt(at + 1);
+        args.removeAt(at);
+    }
     if (args.size() != 1 || blockMs <= 0) {
         std::fprintf(stderr, "usage: bench_session_decode_file [--paced | --spin] [--block-ms N] "
-                             "speech-16k.wav\n");
+                             "[--sherpa PACK_FOLDER] speech-16k.wav\n");
         return 2;
     }
     const std::size_t pieceFrames = std::size_t(16 * blockMs);
@@ -68,7 +77,16 @@ int main(int argc, char** argv)
     const std::vector<std::int16_t>& samples = wav->samples;
 
     const double loadStart = processCpuSeconds();
-    PocketSphinxEngine engine(SpeechService::system().config().pocketSphinxModelPath);
+    const SpeechService service = SpeechService::system();
+    std::unique_ptr<SpeechEngine> engine;
+    if (sherpaPack.isEmpty())
+        engine = std::make_unique<PocketSphinxEngine>(service.config().pocketSphinxModelPath);
+    else if (const auto library = service.sherpaLibrary())
+        engine = std::make_unique<SherpaOnnxEngine>(library, sherpaPack, QStringList());
+    else {
+        std::fprintf(stderr, "sherpa-onnx cannot be loaded\n");
+        return 1;
+    }
     const double loaded = processCpuSeconds();
 
     std::vector<SpeechResult> results;
@@ -86,12 +104,12 @@ int main(int argc, char** argv)
         else if (paced)
             std::this_thread::sleep_until(due);
         const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        engine.accept(std::span(samples).subspan(at, count), results);
+        engine->accept(std::span(samples).subspan(at, count), results);
         engineCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
         resultAt.resize(results.size(), double(at + count) / 16000.0);
     }
     const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    engine.endUtterance(results);
+    engine->endUtterance(results);
     engineCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
     resultAt.resize(results.size(), double(samples.size()) / 16000.0);
     const double decoded = processCpuSeconds();

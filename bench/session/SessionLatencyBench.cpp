@@ -218,11 +218,12 @@ using TranscriberMaker =
 
 // What one session gave for each sentence, to compare two ways of feeding:
 // from the moment the recognizer was given the start (the end) of the speech
-// to its first words (its line), without the sound server's part, which
-// varies between sessions.
+// to its first words (its final result, its line), without the sound
+// server's part, which varies between sessions.
 struct SentenceFigures
 {
     std::optional<double> firstWords;
+    std::optional<double> final;
     std::optional<double> line;
 };
 
@@ -389,8 +390,10 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
         const double endPoint = finalAfter - heardAfter;
         const double lineAfter = secondsSince(origin, line->appended) - end;
         const double goal = 1.4 + endPoint + 0.1;
-        if (heardEnd != heardEnds.end())
+        if (heardEnd != heardEnds.end()) {
+            figures[i].final = endPoint;
             figures[i].line = lineAfter - heardAfter;
+        }
         met += lineAfter <= goal;
         worstMargin = std::max(worstMargin, lineAfter - goal);
         const QString heardText = heardEnd == heardEnds.end()
@@ -445,40 +448,47 @@ std::unique_ptr<ModelStore> storeWithPack(const QString& root, const QString& pa
 void printComparison(const std::vector<SentenceFigures>& blocks,
                      const std::vector<SentenceFigures>& fragments)
 {
+    using Figure = std::optional<double> SentenceFigures::*;
+    const std::pair<const char*, Figure> figures[] = {{"first words", &SentenceFigures::firstWords},
+                                                      {"final result", &SentenceFigures::final},
+                                                      {"line", &SentenceFigures::line}};
     const double block = RecognizerInput::blockSeconds;
     std::printf("\nFrom the moment the recognizer was given the start (end) of the speech:\n\n"
-                "| # | first words, blocks | 20 ms | difference | line, blocks | 20 ms | "
-                "difference |\n|---|---|---|---|---|---|---|\n");
-    int wordsWithin = 0, linesWithin = 0, wordsBoth = 0, linesBoth = 0;
-    double wordsSum = 0, linesSum = 0;
+                "| # |");
+    for (const auto& [name, figure] : figures)
+        std::printf(" %s, blocks | 20 ms | difference |", name);
+    std::printf("\n|---|---|---|---|---|---|---|---|---|---|\n");
     auto cell = [](const std::optional<double>& value) {
-        return value ? QString::asprintf("%.2f s", *value) : QStringLiteral("none");
-    };
-    auto difference = [](const std::optional<double>& a, const std::optional<double>& b) {
-        return a && b ? QString::asprintf("%+.2f s", *a - *b) : QString();
+        return value ? QString::asprintf("%.3f s", *value) : QStringLiteral("none");
     };
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const SentenceFigures& b = blocks[i];
-        const SentenceFigures& f = fragments[i];
-        if (b.firstWords && f.firstWords) {
-            ++wordsBoth;
-            wordsSum += *b.firstWords - *f.firstWords;
-            wordsWithin += *b.firstWords - *f.firstWords <= block;
+        std::printf("| %zu |", i + 1);
+        for (const auto& [name, figure] : figures) {
+            const std::optional<double>& b = blocks[i].*figure;
+            const std::optional<double>& f = fragments[i].*figure;
+            std::printf(" %s | %s | %s |", qPrintable(cell(b)), qPrintable(cell(f)),
+                        b && f ? qPrintable(QString::asprintf("%+.3f s", *b - *f)) : "");
         }
-        if (b.line && f.line) {
-            ++linesBoth;
-            linesSum += *b.line - *f.line;
-            linesWithin += *b.line - *f.line <= block;
-        }
-        std::printf("| %zu | %s | %s | %s | %s | %s | %s |\n", i + 1, qPrintable(cell(b.firstWords)),
-                    qPrintable(cell(f.firstWords)),
-                    qPrintable(difference(b.firstWords, f.firstWords)), qPrintable(cell(b.line)),
-                    qPrintable(cell(f.line)), qPrintable(difference(b.line, f.line)));
+        std::printf("\n");
     }
-    std::printf("\nblocks against 20 ms: first words %+.3f s on average, within one block "
-                "(%.1f s) %d of %d; lines %+.3f s on average, within one block %d of %d\n",
-                wordsBoth ? wordsSum / wordsBoth : 0.0, block, wordsWithin, wordsBoth,
-                linesBoth ? linesSum / linesBoth : 0.0, linesWithin, linesBoth);
+    std::printf("\nblocks against 20 ms:");
+    for (const auto& [name, figure] : figures) {
+        int both = 0, within = 0;
+        double sum = 0, most = -1e9;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::optional<double>& b = blocks[i].*figure;
+            const std::optional<double>& f = fragments[i].*figure;
+            if (!b || !f)
+                continue;
+            ++both;
+            sum += *b - *f;
+            most = std::max(most, *b - *f);
+            within += *b - *f <= block;
+        }
+        std::printf(" %s %+.3f s on average (most %+.3f s), within one block (%.1f s) %d of %d;",
+                    name, both ? sum / both : 0.0, both ? most : 0.0, block, within, both);
+    }
+    std::printf("\n");
 }
 
 QCoro::Task<int> run(QString wavPath, QString sherpaPack, bool fragments)
