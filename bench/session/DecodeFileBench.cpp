@@ -15,9 +15,9 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
@@ -52,12 +52,14 @@ int main(int argc, char** argv)
     const bool spin = args.removeAll(QStringLiteral("--spin")) > 0;
     const bool paced = args.removeAll(QStringLiteral("--paced")) > 0 || spin;
     int blockMs = blockMilliseconds;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--block-ms")); at >= 0 && at + 1 < args.size()) {
+    if (const qsizetype at = args.indexOf(QStringLiteral("--block-ms"));
+        at >= 0 && at + 1 < args.size()) {
         blockMs = args.takeAt(at + 1).toInt();
         args.removeAt(at);
     }
     QString sherpaPack;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa")); at >= 0 && at + 1 < args.size()) {
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa"));
+        at >= 0 && at + 1 < args.size()) {
         sherpaPack = args.takeAt(at + 1);
         args.removeAt(at);
     }

@@ -14,10 +14,10 @@
 #include "bench/session/WavFile.h"
 #include "core/AsyncStream.h"
 #include "core/RecognizerInput.h"
-#include "engines/audio/SoundServerAccessCheck.h"
 #include "engines/assets/ModelCatalogue.h"
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/PackManifest.h"
+#include "engines/audio/SoundServerAccessCheck.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SherpaOnnxEngine.h"
@@ -30,9 +30,9 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
-#include <QCoroTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,8 +245,7 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
     coordinator.setEngineFactory({
         [&finals, heard, &makeTranscriber](const QString& locale, const QStringList& glossary) {
             return std::make_shared<TimedTranscriber>(
-                makeTranscriber(locale, glossary), heard,
-                [&finals](const TranscriptEvent& event) {
+                makeTranscriber(locale, glossary), heard, [&finals](const TranscriptEvent& event) {
                     if (event.kind == TranscriptEvent::Kind::Finalized)
                         finals.push_back(Clock::now());
                 });
@@ -509,7 +508,8 @@ QCoro::Task<int> run(QString wavPath, QString sherpaPack, bool fragments)
     TranscriberMaker application = [](const QString& locale, const QStringList& glossary) {
         return std::make_shared<SpeechRecognizer>(locale, glossary);
     };
-    SpeechDecoder::EngineFactory engine = [path = system.pocketSphinxModelPath](const QStringList&) {
+    SpeechDecoder::EngineFactory engine = [path =
+                                               system.pocketSphinxModelPath](const QStringList&) {
         return std::make_unique<PocketSphinxEngine>(path);
     };
     if (!sherpaPack.isEmpty()) {
@@ -555,14 +555,14 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const bool fragments = args.removeAll(QStringLiteral("--fragments")) > 0;
     QString sherpaPack;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa")); at >= 0 && at + 1 < args.size()) {
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa"));
+        at >= 0 && at + 1 < args.size()) {
         sherpaPack = args.takeAt(at + 1);
         args.removeAt(at);
     }
     if (args.size() != 1) {
-        std::fprintf(stderr,
-                     "usage: bench_session_latency [--sherpa PACK_FOLDER] [--fragments] "
-                     "interview.wav\n");
+        std::fprintf(stderr, "usage: bench_session_latency [--sherpa PACK_FOLDER] [--fragments] "
+                             "interview.wav\n");
         return 2;
     }
     return QCoro::waitFor(run(args.first(), sherpaPack, fragments));
