@@ -1,17 +1,26 @@
 // Latency of a live session with the real engines: system audio capture,
-// PocketSphinx and Apertium behind the session coordinator, as the
-// application wires them. Plays an interview into the default output with
-// paplay and times, against the start of each sentence in the played audio,
-// its first words in the pending text, and against its end the recognizer's
-// final result, the caption line and its translation.
+// the recognizer (PocketSphinx, or sherpa-onnx on a given streaming pack) and
+// Apertium behind the session coordinator, as the application wires them.
+// Plays an interview into the default output with paplay and times, against
+// the start of each sentence in the played audio, its first words in the
+// pending text, and against its end the recognizer's final result, the
+// caption line and its translation. --fragments plays it a second time to a
+// recognizer fed each 20 ms capture fragment as it comes, and compares.
 // Runs inside a sound server (tests/support/with-services --pulse).
 //
-//   bench_session_latency interview.wav
+//   bench_session_latency [--sherpa PACK_FOLDER] [--fragments] interview.wav
 
+#include "bench/session/FragmentTranscriber.h"
 #include "bench/session/WavFile.h"
 #include "core/AsyncStream.h"
+#include "core/RecognizerInput.h"
+#include "engines/assets/ModelCatalogue.h"
+#include "engines/assets/ModelStore.h"
+#include "engines/assets/PackManifest.h"
 #include "engines/audio/SoundServerAccessCheck.h"
 #include "engines/audio/SystemAudioCapture.h"
+#include "engines/speech/PocketSphinxEngine.h"
+#include "engines/speech/SherpaOnnxEngine.h"
 #include "engines/speech/SpeechRecognizer.h"
 #include "engines/translation/OnDeviceTranslator.h"
 #include "session/AppCoordinator.h"
@@ -22,6 +31,8 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -201,17 +213,26 @@ QCoro::Task<> wait(std::chrono::milliseconds interval)
     co_await timer;
 }
 
-QCoro::Task<int> run(QString wavPath)
-{
-    const std::optional<WavFile> wav = WavFile::read(wavPath);
-    if (!wav)
-        co_return 1;
-    const std::vector<Stretch> spoken = sentences(*wav);
-    if (spoken.empty()) {
-        std::fprintf(stderr, "no speech found in %s\n", qPrintable(wavPath));
-        co_return 1;
-    }
+using TranscriberMaker =
+    std::function<std::shared_ptr<Transcriber>(const QString& locale, const QStringList& glossary)>;
 
+// What one session gave for each sentence, to compare two ways of feeding:
+// from the moment the recognizer was given the start (the end) of the speech
+// to its first words (its final result, its line), without the sound
+// server's part, which varies between sessions.
+struct SentenceFigures
+{
+    std::optional<double> firstWords;
+    std::optional<double> final;
+    std::optional<double> line;
+};
+
+// One session over the interview: prints its table and returns 0 when every goal was met.
+QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& spoken,
+                            const TranscriberMaker& makeTranscriber,
+                            std::vector<SentenceFigures>& figures)
+{
+    figures.assign(spoken.size(), {});
     QTemporaryDir dir;
     AppSettings settings(dir.filePath(QStringLiteral("settings.conf")));
     settings.setTargetLanguage(QStringLiteral("fr-FR"));
@@ -222,10 +243,9 @@ QCoro::Task<int> run(QString wavPath)
     std::vector<Clock::time_point> finals;
     auto heard = std::make_shared<HeardSpeech>();
     coordinator.setEngineFactory({
-        [&finals, heard](const QString& locale, const QStringList& glossary) {
+        [&finals, heard, &makeTranscriber](const QString& locale, const QStringList& glossary) {
             return std::make_shared<TimedTranscriber>(
-                std::make_shared<SpeechRecognizer>(locale, glossary), heard,
-                [&finals](const TranscriptEvent& event) {
+                makeTranscriber(locale, glossary), heard, [&finals](const TranscriptEvent& event) {
                     if (event.kind == TranscriptEvent::Kind::Finalized)
                         finals.push_back(Clock::now());
                 });
@@ -338,6 +358,8 @@ QCoro::Task<int> run(QString wavPath)
             startColumns += QStringLiteral("none | |");
         } else {
             const double after = secondsSince(origin, *words) - start;
+            if (heardStart != heardStarts.end())
+                figures[i].firstWords = after - heardStartAfter;
             wordsInTime += after <= 0.5;
             worstWords = std::max(worstWords, after);
             startColumns += QString::asprintf("%.2f s | %.2f s |", after, after - heardStartAfter);
@@ -367,6 +389,10 @@ QCoro::Task<int> run(QString wavPath)
         const double endPoint = finalAfter - heardAfter;
         const double lineAfter = secondsSince(origin, line->appended) - end;
         const double goal = 1.4 + endPoint + 0.1;
+        if (heardEnd != heardEnds.end()) {
+            figures[i].final = endPoint;
+            figures[i].line = lineAfter - heardAfter;
+        }
         met += lineAfter <= goal;
         worstMargin = std::max(worstMargin, lineAfter - goal);
         const QString heardText = heardEnd == heardEnds.end()
@@ -401,6 +427,124 @@ QCoro::Task<int> run(QString wavPath)
         : 3;
 }
 
+// A model store holding the streaming pack as installed, the only pack of
+// its catalogue, so that the recognizer chooses sherpa-onnx for English.
+std::unique_ptr<ModelStore> storeWithPack(const QString& root, const QString& packFolder)
+{
+    const QByteArray json = R"({"packs": [{"id": "sherpa-bench-en", "kind": "speech",
+        "engine": "sherpa-onnx", "languages": ["en-US"],
+        "archive": {"url": "http://127.0.0.1:9/none.tar.bz2", "size": 10}}]})";
+    auto store = std::make_unique<ModelStore>(root, ModelCatalogue::fromJson(json));
+    const QString id = QStringLiteral("sherpa-bench-en");
+    const QString path = store->packPath(id);
+    QDir().mkpath(path);
+    for (const QString& name : QDir(packFolder).entryList(QDir::Files))
+        QFile::copy(packFolder + '/' + name, path + '/' + name);
+    PackManifest::write(path, *store->catalogue().pack(id));
+    return store;
+}
+
+void printComparison(const std::vector<SentenceFigures>& blocks,
+                     const std::vector<SentenceFigures>& fragments)
+{
+    using Figure = std::optional<double> SentenceFigures::*;
+    const std::pair<const char*, Figure> figures[] = {{"first words", &SentenceFigures::firstWords},
+                                                      {"final result", &SentenceFigures::final},
+                                                      {"line", &SentenceFigures::line}};
+    const double block = RecognizerInput::blockSeconds;
+    std::printf("\nFrom the moment the recognizer was given the start (end) of the speech:\n\n"
+                "| # |");
+    for (const auto& [name, figure] : figures)
+        std::printf(" %s, blocks | 20 ms | difference |", name);
+    std::printf("\n|---|---|---|---|---|---|---|---|---|---|\n");
+    auto cell = [](const std::optional<double>& value) {
+        return value ? QString::asprintf("%.3f s", *value) : QStringLiteral("none");
+    };
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        std::printf("| %zu |", i + 1);
+        for (const auto& [name, figure] : figures) {
+            const std::optional<double>& b = blocks[i].*figure;
+            const std::optional<double>& f = fragments[i].*figure;
+            std::printf(" %s | %s | %s |", qPrintable(cell(b)), qPrintable(cell(f)),
+                        b && f ? qPrintable(QString::asprintf("%+.3f s", *b - *f)) : "");
+        }
+        std::printf("\n");
+    }
+    std::printf("\nblocks against 20 ms:");
+    for (const auto& [name, figure] : figures) {
+        int both = 0, within = 0;
+        double sum = 0, most = -1e9;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::optional<double>& b = blocks[i].*figure;
+            const std::optional<double>& f = fragments[i].*figure;
+            if (!b || !f)
+                continue;
+            ++both;
+            sum += *b - *f;
+            most = std::max(most, *b - *f);
+            within += *b - *f <= block;
+        }
+        std::printf(" %s %+.3f s on average (most %+.3f s), within one block (%.1f s) %d of %d;",
+                    name, both ? sum / both : 0.0, both ? most : 0.0, block, within, both);
+    }
+    std::printf("\n");
+}
+
+QCoro::Task<int> run(QString wavPath, QString sherpaPack, bool fragments)
+{
+    const std::optional<WavFile> wav = WavFile::read(wavPath);
+    if (!wav)
+        co_return 1;
+    const std::vector<Stretch> spoken = sentences(*wav);
+    if (spoken.empty()) {
+        std::fprintf(stderr, "no speech found in %s\n", qPrintable(wavPath));
+        co_return 1;
+    }
+
+    // The application's recognizer, fed blocks; and the same engine fed fragments.
+    const SpeechService::Config system = SpeechService::system().config();
+    QTemporaryDir models;
+    std::unique_ptr<ModelStore> store;
+    TranscriberMaker application = [](const QString& locale, const QStringList& glossary) {
+        return std::make_shared<SpeechRecognizer>(locale, glossary);
+    };
+    SpeechDecoder::EngineFactory engine = [path =
+                                               system.pocketSphinxModelPath](const QStringList&) {
+        return std::make_unique<PocketSphinxEngine>(path);
+    };
+    if (!sherpaPack.isEmpty()) {
+        store = storeWithPack(models.path(), sherpaPack);
+        const SpeechService service(
+            {store.get(), system.pocketSphinxModelPath, {}, system.sherpaLibraryCandidates});
+        if (!service.isSherpaLoadable()) {
+            std::fprintf(stderr, "sherpa-onnx cannot be loaded\n");
+            co_return 1;
+        }
+        application = [service](const QString& locale, const QStringList& glossary) {
+            return std::make_shared<SpeechRecognizer>(locale, glossary, service);
+        };
+        engine = [library = service.sherpaLibrary(), sherpaPack](const QStringList& glossary) {
+            return std::make_unique<SherpaOnnxEngine>(library, sherpaPack, glossary);
+        };
+    }
+    std::printf("## %s, the application's recognizer (blocks of %.0f ms)\n\n",
+                sherpaPack.isEmpty() ? "PocketSphinx" : "sherpa-onnx",
+                RecognizerInput::blockSeconds * 1000);
+    std::vector<SentenceFigures> blocks;
+    int status = co_await runSession(wavPath, spoken, application, blocks);
+    if (!fragments)
+        co_return status;
+
+    std::printf("\n## the same engine fed every 20 ms capture fragment\n\n");
+    TranscriberMaker fragmentFed = [engine](const QString&, const QStringList&) {
+        return std::make_shared<FragmentTranscriber>(engine);
+    };
+    std::vector<SentenceFigures> pieces;
+    const int fragmentStatus = co_await runSession(wavPath, spoken, fragmentFed, pieces);
+    printComparison(blocks, pieces);
+    co_return status != 0 ? status : fragmentStatus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -408,9 +552,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("brisel"));
     QCoreApplication::setApplicationName(QStringLiteral("Tolkara"));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_session_latency interview.wav\n");
+    QStringList args = app.arguments().mid(1);
+    const bool fragments = args.removeAll(QStringLiteral("--fragments")) > 0;
+    QString sherpaPack;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sherpa"));
+        at >= 0 && at + 1 < args.size()) {
+        sherpaPack = args.takeAt(at + 1);
+        args.removeAt(at);
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: bench_session_latency [--sherpa PACK_FOLDER] [--fragments] "
+                             "interview.wav\n");
         return 2;
     }
-    return QCoro::waitFor(run(QString::fromLocal8Bit(argv[1])));
+    return QCoro::waitFor(run(args.first(), sherpaPack, fragments));
 }
