@@ -381,21 +381,27 @@ QCoro::Task<> AppCoordinator::prepareTranslator(SessionToken token)
     m_preparingTranslator = translator;
     m_translatorNotice = notice;
     m_store->setStatusMessage(notice);
+    translator->setProgressHandler([this, token, source, target](double fraction) {
+        // The notice is gone once the session ended or the translator finished.
+        if (!isLive(token) || m_translatorNotice.isEmpty())
+            return;
+        const QString progress = SessionNotices::downloadingTranslation(source, target, fraction);
+        replaceStatus(std::exchange(m_translatorNotice, progress), progress);
+    });
     const Outcome prepared = co_await outcomeOf(prepareEngine(translator));
     if (!isLive(token)) {
         release(translator);
         co_return;
     }
     m_preparingTranslator = nullptr;
-    m_translatorNotice.clear();
+    const QString shown = std::exchange(m_translatorNotice, QString());
     if (prepared.failure) {
         // The session goes on without a translator, showing source text only.
-        replaceStatus(notice,
-                      SessionNotices::translationFallback(prepared.failure, source, target));
+        replaceStatus(shown, SessionNotices::translationFallback(prepared.failure, source, target));
         Log::error(Log::translate(), "翻译引擎降级: %s", errorDescription(prepared.failure));
         co_return;
     }
-    replaceStatus(notice, QString());
+    replaceStatus(shown, QString());
     beginTranslating(token, std::move(translator));
 }
 

@@ -52,6 +52,11 @@ QString translatorReason(const std::exception_ptr& failure, const QString& sourc
     return errorDescription(failure);
 }
 
+int percentOf(double fraction)
+{
+    return int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100));
+}
+
 } // namespace
 
 namespace SessionNotices {
@@ -61,6 +66,14 @@ QString preparingTranslation(const QString& source, const QString& target)
     return QCoreApplication::translate("SessionNotices",
                                        "正在准备%1 → %2的翻译语言包，暂时只显示原文…")
         .arg(sourceLabel(source), targetLabel(target));
+}
+
+QString downloadingTranslation(const QString& source, const QString& target, double fraction)
+{
+    return QCoreApplication::translate("SessionNotices",
+                                       "正在下载%1 → %2的翻译语言包… %3%，暂时只显示原文")
+        .arg(sourceLabel(source), targetLabel(target))
+        .arg(percentOf(fraction));
 }
 
 QString translationFallback(const std::exception_ptr& failure, const QString& source,
@@ -93,10 +106,9 @@ QString recognizer(const RecognizerStatus& status)
         parts
             << QCoreApplication::translate("SessionNotices", "离线识别较弱：%1").arg(status.engine);
     if (status.downloadProgress) {
-        const int percent = int(std::lround(std::clamp(*status.downloadProgress, 0.0, 1.0) * 100));
         parts << QCoreApplication::translate("SessionNotices",
                                              "正在为下次会话下载更好的语音模型… %1%")
-                     .arg(percent);
+                     .arg(percentOf(*status.downloadProgress));
     }
     if (parts.size() == 2)
         return QCoreApplication::translate("SessionNotices", "%1；%2")

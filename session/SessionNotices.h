@@ -13,6 +13,8 @@ namespace SessionNotices {
 
 // While the translator prepares and the session shows source text only.
 QString preparingTranslation(const QString& source, const QString& target);
+// While the translator downloads its language packs (fraction 0..1).
+QString downloadingTranslation(const QString& source, const QString& target, double fraction);
 // Why the session shows source text only, with what to do about it.
 QString translationFallback(const std::exception_ptr& failure, const QString& source,
                             const QString& target);

@@ -669,6 +669,10 @@
         <source>%1；%2</source>
         <translation>%1; %2</translation>
     </message>
+    <message>
+        <source>正在下载%1 → %2的翻译语言包… %3%，暂时只显示原文</source>
+        <translation>Downloading the language pack for %1 → %2… %3%; showing the source only for now</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>

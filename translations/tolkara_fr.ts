@@ -669,6 +669,10 @@
         <source>%1；%2</source>
         <translation>%1 ; %2</translation>
     </message>
+    <message>
+        <source>正在下载%1 → %2的翻译语言包… %3%，暂时只显示原文</source>
+        <translation>Téléchargement du pack de langue %1 → %2… %3 % ; original seul pour l&apos;instant</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>

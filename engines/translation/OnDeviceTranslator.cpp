@@ -30,6 +30,11 @@ QString OnDeviceTranslator::targetIdentifier() const
     return LanguageTag::maximal(m_target);
 }
 
+void OnDeviceTranslator::setProgressHandler(ProgressHandler onProgress)
+{
+    m_onProgress = std::move(onProgress);
+}
+
 QCoro::Task<> OnDeviceTranslator::prepare()
 {
     const QString source = sourceIdentifier();
@@ -51,7 +56,7 @@ QCoro::Task<> OnDeviceTranslator::prepare()
             throw TranslatorError::cannotRequestDownload();
         std::exception_ptr failure;
         try {
-            co_await downloading->prepareTranslation();
+            co_await downloading->prepareTranslation(m_onProgress);
         } catch (...) {
             failure = std::current_exception();
         }

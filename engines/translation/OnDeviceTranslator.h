@@ -30,6 +30,7 @@ public:
     // translated on its own.
     QCoro::Task<QString> translate(QString text, QStringList context) override;
     void invalidate() override;
+    void setProgressHandler(ProgressHandler onProgress) override;
 
     // The maximal identifiers (language, script and region), as logs and
     // errors name them: «en-Latn-US», «zh-Hans-CN».
@@ -42,6 +43,7 @@ private:
     const QString m_source;
     const QString m_target;
     ModelStore& m_store;
+    ProgressHandler m_onProgress;
     std::mutex m_lock; // guards m_session and m_generation
     std::shared_ptr<TranslationSession> m_session;
     // Counts invalidate() calls, so that a prepare() it overtook stores nothing.

@@ -38,10 +38,27 @@ bool TranslationSession::canRequestDownloads() const
     });
 }
 
-QCoro::Task<> TranslationSession::prepareTranslation()
+QCoro::Task<> TranslationSession::prepareTranslation(std::function<void(double)> progress)
 {
-    for (const QString& id : m_route.missingPacks(m_store))
-        co_await m_store.install(id);
+    const QStringList missing = m_route.missingPacks(m_store);
+    // Each pack weighs by its download size.
+    QList<double> sizes;
+    double total = 0;
+    for (const QString& id : missing) {
+        const std::optional<ModelPack> pack = m_store.catalogue().pack(id);
+        sizes << double(std::max<qint64>(pack ? pack->downloadSize() : 0, 1));
+        total += sizes.back();
+    }
+    double before = 0;
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        std::function<void(double)> onPack;
+        if (progress)
+            onPack = [progress, before, size = sizes[i], total](double fraction) {
+                progress((before + fraction * size) / total);
+            };
+        co_await m_store.install(missing[i], std::move(onPack));
+        before += sizes[i];
+    }
     if (m_cancelled)
         std::rethrow_exception(cancelledError());
 

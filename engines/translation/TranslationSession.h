@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,9 +28,10 @@ public:
 
     // The catalogue has every pack the route still misses.
     bool canRequestDownloads() const;
-    // Downloads and installs the missing packs through the model store, then
-    // loads the engines. Throws the store's or the engine's error.
-    QCoro::Task<> prepareTranslation();
+    // Downloads and installs the missing packs through the model store
+    // (progress: 0..1 over all of them), then loads the engines. Throws the
+    // store's or the engine's error.
+    QCoro::Task<> prepareTranslation(std::function<void(double)> progress = {});
     // One sentence through every engine of the route, on the worker thread;
     // resumes on the caller's thread.
     QCoro::Task<QString> translate(QString text);

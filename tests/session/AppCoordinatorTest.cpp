@@ -113,6 +113,7 @@ private slots:
     void startFollowsTheStateTable_data();
     void startFollowsTheStateTable();
     void enginesAreMadeFromTheSettings();
+    void translatorDownloadShowsItsProgress();
     void translatorPreparesWhileTheSessionListens_data();
     void translatorPreparesWhileTheSessionListens();
     void recognizerStatusIsShown_data();
@@ -293,6 +294,22 @@ void AppCoordinatorTest::enginesAreMadeFromTheSettings()
     f->stop();
     QVERIFY(!f->audioSource()->deliver(buffer));
     QCOMPARE(f->transcriber()->appendedBuffers(), 1);
+}
+
+void AppCoordinatorTest::translatorDownloadShowsItsProgress()
+{
+    auto translator = f->engines.nextTranslator();
+    translator->prepareStep.suspend();
+    f->startRunning();
+    QVERIFY(translator->onProgress);
+    translator->onProgress(0.447);
+    QCOMPARE(f->store().statusMessage(),
+             QStringLiteral("正在下载英语（美国） → 简体中文的翻译语言包… 45%，暂时只显示原文"));
+    translator->prepareStep.release();
+    QCOMPARE(f->store().statusMessage(), QString());
+    // A late report of a finished download shows nothing.
+    translator->onProgress(1.0);
+    QCOMPARE(f->store().statusMessage(), QString());
 }
 
 void AppCoordinatorTest::translatorPreparesWhileTheSessionListens_data()

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -143,6 +144,8 @@ private slots:
         OnDeviceTranslator translator(source, target, store);
         const QString pair =
             translator.sourceIdentifier() + QStringLiteral(" → ") + translator.targetIdentifier();
+        QList<double> progress;
+        translator.setProgressHandler([&](double fraction) { progress << fraction; });
 
         StderrCapture capture;
         std::optional<TranslatorError> error;
@@ -161,8 +164,14 @@ private slots:
         switch (outcome) {
         case Outcome::Ready: {
             QVERIFY2(!error, qPrintable(error ? error->description() : QString()));
-            if (catalogue == Catalogue::ServesPack)
+            if (catalogue == Catalogue::ServesPack) {
                 QVERIFY(log.indexOf(downloadLog) < log.indexOf(readyLog));
+                // The download's progress, rising to the whole.
+                QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+                QCOMPARE(progress.value(progress.size() - 1), 1.0);
+            } else {
+                QVERIFY(progress.isEmpty());
+            }
             const QString translation = syncWait(translator.translate(text, {text}));
             QVERIFY2(translation.contains(translated), qPrintable(translation));
             break;

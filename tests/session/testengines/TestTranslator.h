@@ -30,11 +30,14 @@ public:
     // «译:» + text, or a failure for texts in failingTexts and after invalidate().
     QCoro::Task<QString> translate(QString text, QStringList context) override;
     void invalidate() override;
+    void setProgressHandler(ProgressHandler onProgress) override { this->onProgress = onProgress; }
 
     // What the factory was asked for.
     QString source;
     QString target;
     ScriptedStep prepareStep;
+    // What the coordinator hears a language-pack download through.
+    ProgressHandler onProgress;
     QSet<QString> failingTexts;
     // Translations wait for releaseTranslation() while this is set.
     bool held = false;
