@@ -40,6 +40,11 @@ QString label(const QList<Language>& table, const QString& id)
     return id;
 }
 
+QString primaryLanguage(const QString& tag)
+{
+    return tag.section(QLatin1Char('-'), 0, 0).toLower();
+}
+
 QVariantList toVariantList(const QList<Language>& table)
 {
     QVariantList list;

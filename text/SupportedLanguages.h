@@ -22,6 +22,8 @@ QList<Language> sources();
 QList<Language> targets();
 // The label of id in table, or id itself when the table lacks it.
 QString label(const QList<Language>& table, const QString& id);
+// The language of a tag, lower case («en-GB» → «en»).
+QString primaryLanguage(const QString& tag);
 // [{id, label}, ...] for QML models.
 QVariantList toVariantList(const QList<Language>& table);
 

@@ -6,11 +6,6 @@
 
 namespace {
 
-QString primaryLanguage(const QString& tag)
-{
-    return tag.section(QLatin1Char('-'), 0, 0).toLower();
-}
-
 // A pack's language as the pickers name it: the interviewer language of that
 // exact tag, else the translation language, else any interviewer language of
 // the same language («zh» → 简体中文, «de» → 德语).
@@ -22,7 +17,8 @@ QString languageLabel(const QString& tag)
             return language.label;
     for (const auto& table : {SupportedLanguages::targets(), sources})
         for (const auto& language : table)
-            if (primaryLanguage(language.id) == primaryLanguage(tag))
+            if (SupportedLanguages::primaryLanguage(language.id) ==
+                SupportedLanguages::primaryLanguage(tag))
                 return language.label;
     return tag;
 }

@@ -1,13 +1,10 @@
 #include "engines/assets/PackChoice.h"
 
+#include "text/SupportedLanguages.h"
+
 namespace PackChoice {
 
 namespace {
-
-QString primaryLanguage(const QString& locale)
-{
-    return locale.section(QLatin1Char('-'), 0, 0).toLower();
-}
 
 // The packs that name the locale exactly, else those of its language.
 QList<ModelPack> serving(const QList<ModelPack>& packs, const QString& locale)
@@ -19,7 +16,8 @@ QList<ModelPack> serving(const QList<ModelPack>& packs, const QString& locale)
         bool related = false;
         for (const QString& language : pack.languages) {
             named |= language.compare(locale, Qt::CaseInsensitive) == 0;
-            related |= primaryLanguage(language) == primaryLanguage(locale);
+            related |= SupportedLanguages::primaryLanguage(language) ==
+                       SupportedLanguages::primaryLanguage(locale);
         }
         if (named)
             exact << pack;

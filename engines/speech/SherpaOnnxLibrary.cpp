@@ -1,37 +1,15 @@
 #include "engines/speech/SherpaOnnxLibrary.h"
 
 #include "core/Log.h"
+#include "engines/speech/RuntimeLibrary.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <dlfcn.h>
-#include <mutex>
-
-namespace {
-
-template <typename Function> bool resolve(void* handle, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!function)
-        Log::error(Log::speech(), "sherpa-onnx 缺少符号 %s", QString::fromLatin1(name));
-    return function != nullptr;
-}
-
-} // namespace
 
 std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::load(const QStringList& candidates)
 {
-    static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const SherpaOnnxLibrary>> opened;
-    std::lock_guard lock(mutex);
-    for (const QString& path : candidates) {
-        if (!opened.contains(path))
-            opened.insert(path, open(path));
-        if (auto library = opened.value(path))
-            return library;
-    }
-    return nullptr;
+    return RuntimeLibrary::firstOpening<SherpaOnnxLibrary>(candidates, &SherpaOnnxLibrary::open);
 }
 
 std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& path)
@@ -41,37 +19,38 @@ std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& 
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.exists())
         return nullptr;
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        Log::error(Log::speech(), "无法加载 %s: %s", path, QString::fromLocal8Bit(dlerror()));
+    void* handle = RuntimeLibrary::open(path);
+    if (!handle)
         return nullptr;
-    }
     auto library = std::make_shared<SherpaOnnxLibrary>();
     library->m_path = path;
     auto& l = *library;
+    const auto resolve = [handle](const char* name, auto& function) {
+        return RuntimeLibrary::resolve(handle, "sherpa-onnx", name, function);
+    };
     const bool complete =
-        resolve(handle, "SherpaOnnxGetVersionStr", l.version) &
-        resolve(handle, "SherpaOnnxCreateOnlineRecognizer", l.createRecognizer) &
-        resolve(handle, "SherpaOnnxDestroyOnlineRecognizer", l.destroyRecognizer) &
-        resolve(handle, "SherpaOnnxCreateOnlineStream", l.createStream) &
-        resolve(handle, "SherpaOnnxCreateOnlineStreamWithHotwords", l.createStreamWithHotwords) &
-        resolve(handle, "SherpaOnnxDestroyOnlineStream", l.destroyStream) &
-        resolve(handle, "SherpaOnnxOnlineStreamAcceptWaveform", l.acceptWaveform) &
-        resolve(handle, "SherpaOnnxOnlineStreamInputFinished", l.inputFinished) &
-        resolve(handle, "SherpaOnnxIsOnlineStreamReady", l.isReady) &
-        resolve(handle, "SherpaOnnxDecodeOnlineStream", l.decode) &
-        resolve(handle, "SherpaOnnxOnlineStreamIsEndpoint", l.isEndpoint) &
-        resolve(handle, "SherpaOnnxOnlineStreamReset", l.reset) &
-        resolve(handle, "SherpaOnnxGetOnlineStreamResult", l.result) &
-        resolve(handle, "SherpaOnnxDestroyOnlineRecognizerResult", l.destroyResult) &
-        resolve(handle, "SherpaOnnxCreateOnlinePunctuation", l.createOnlinePunctuation) &
-        resolve(handle, "SherpaOnnxDestroyOnlinePunctuation", l.destroyOnlinePunctuation) &
-        resolve(handle, "SherpaOnnxOnlinePunctuationAddPunct", l.onlinePunctuate) &
-        resolve(handle, "SherpaOnnxOnlinePunctuationFreeText", l.freeOnlinePunctuated) &
-        resolve(handle, "SherpaOnnxCreateOfflinePunctuation", l.createOfflinePunctuation) &
-        resolve(handle, "SherpaOnnxDestroyOfflinePunctuation", l.destroyOfflinePunctuation) &
-        resolve(handle, "SherpaOfflinePunctuationAddPunct", l.offlinePunctuate) &
-        resolve(handle, "SherpaOfflinePunctuationFreeText", l.freeOfflinePunctuated);
+        resolve("SherpaOnnxGetVersionStr", l.version) &
+        resolve("SherpaOnnxCreateOnlineRecognizer", l.createRecognizer) &
+        resolve("SherpaOnnxDestroyOnlineRecognizer", l.destroyRecognizer) &
+        resolve("SherpaOnnxCreateOnlineStream", l.createStream) &
+        resolve("SherpaOnnxCreateOnlineStreamWithHotwords", l.createStreamWithHotwords) &
+        resolve("SherpaOnnxDestroyOnlineStream", l.destroyStream) &
+        resolve("SherpaOnnxOnlineStreamAcceptWaveform", l.acceptWaveform) &
+        resolve("SherpaOnnxOnlineStreamInputFinished", l.inputFinished) &
+        resolve("SherpaOnnxIsOnlineStreamReady", l.isReady) &
+        resolve("SherpaOnnxDecodeOnlineStream", l.decode) &
+        resolve("SherpaOnnxOnlineStreamIsEndpoint", l.isEndpoint) &
+        resolve("SherpaOnnxOnlineStreamReset", l.reset) &
+        resolve("SherpaOnnxGetOnlineStreamResult", l.result) &
+        resolve("SherpaOnnxDestroyOnlineRecognizerResult", l.destroyResult) &
+        resolve("SherpaOnnxCreateOnlinePunctuation", l.createOnlinePunctuation) &
+        resolve("SherpaOnnxDestroyOnlinePunctuation", l.destroyOnlinePunctuation) &
+        resolve("SherpaOnnxOnlinePunctuationAddPunct", l.onlinePunctuate) &
+        resolve("SherpaOnnxOnlinePunctuationFreeText", l.freeOnlinePunctuated) &
+        resolve("SherpaOnnxCreateOfflinePunctuation", l.createOfflinePunctuation) &
+        resolve("SherpaOnnxDestroyOfflinePunctuation", l.destroyOfflinePunctuation) &
+        resolve("SherpaOfflinePunctuationAddPunct", l.offlinePunctuate) &
+        resolve("SherpaOfflinePunctuationFreeText", l.freeOfflinePunctuated);
     if (!complete) {
         dlclose(handle);
         return nullptr;

@@ -4,7 +4,7 @@
 #include "core/RecognizerInput.h"
 #include "core/TranscriberError.h"
 #include "engines/assets/ModelStore.h"
-#include "engines/speech/PackDownloads.h"
+#include "engines/assets/PackDownloads.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SherpaOnnxEngine.h"
 #include "engines/speech/SherpaOnnxPunctuator.h"

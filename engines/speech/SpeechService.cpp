@@ -5,6 +5,7 @@
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SherpaOnnxLibrary.h"
 #include "engines/speech/VoskLibrary.h"
+#include "text/SupportedLanguages.h"
 
 #include <QCoreApplication>
 
@@ -13,11 +14,6 @@
 namespace {
 
 const QString pocketSphinxLocale = QStringLiteral("en-US");
-
-QString primaryLanguage(const QString& locale)
-{
-    return locale.section(QLatin1Char('-'), 0, 0).toLower();
-}
 
 // A catalogue engine ("sherpa-onnx", "vosk") as users know it; empty for others.
 QString engineOf(const ModelPack& pack)
@@ -124,7 +120,8 @@ std::optional<QString> SpeechService::supportedLocale(const QString& requested) 
         if (locale.compare(wanted, Qt::CaseInsensitive) == 0)
             return locale;
     for (const QString& locale : offered)
-        if (!wanted.isEmpty() && primaryLanguage(locale) == primaryLanguage(wanted))
+        if (!wanted.isEmpty() && SupportedLanguages::primaryLanguage(locale) ==
+                                     SupportedLanguages::primaryLanguage(wanted))
             return locale;
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "core/TolkaraError.h"
 #include "engines/assets/ModelStore.h"
+#include "engines/assets/ModelStoreError.h"
+#include "engines/assets/PackDownloads.h"
 #include "engines/translation/ApertiumPipeline.h"
 #include "engines/translation/ChineseScriptConverter.h"
 #include "engines/translation/MarianModel.h"
@@ -41,23 +43,20 @@ bool TranslationSession::canRequestDownloads() const
 QCoro::Task<> TranslationSession::prepareTranslation(std::function<void(double)> progress)
 {
     const QStringList missing = m_route.missingPacks(m_store);
-    // Each pack weighs by its download size.
-    QList<double> sizes;
-    double total = 0;
+    PackDownloads downloads(m_store, [progress](std::optional<double> fraction) {
+        if (progress && fraction)
+            progress(*fraction);
+    });
     for (const QString& id : missing) {
         const std::optional<ModelPack> pack = m_store.catalogue().pack(id);
-        sizes << double(std::max<qint64>(pack ? pack->downloadSize() : 0, 1));
-        total += sizes.back();
+        if (!pack)
+            throw ModelStoreError::unknownPack(id);
+        downloads.start(*pack);
     }
-    double before = 0;
-    for (qsizetype i = 0; i < missing.size(); ++i) {
-        std::function<void(double)> onPack;
-        if (progress)
-            onPack = [progress, before, size = sizes[i], total](double fraction) {
-                progress((before + fraction * size) / total);
-            };
-        co_await m_store.install(missing[i], std::move(onPack));
-        before += sizes[i];
+    for (const QString& id : missing) {
+        const QString error = co_await downloads.finished(id);
+        if (!error.isEmpty())
+            throw PlatformError(error);
     }
     if (m_cancelled)
         std::rethrow_exception(cancelledError());

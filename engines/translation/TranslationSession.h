@@ -29,8 +29,9 @@ public:
     // The catalogue has every pack the route still misses.
     bool canRequestDownloads() const;
     // Downloads and installs the missing packs through the model store
-    // (progress: 0..1 over all of them), then loads the engines. Throws the
-    // store's or the engine's error.
+    // (progress: 0..1 over all of them, weighed by size), then loads the
+    // engines. Throws the download's failure (its description as the store
+    // gave it) or the engine's error.
     QCoro::Task<> prepareTranslation(std::function<void(double)> progress = {});
     // One sentence through every engine of the route, on the worker thread;
     // resumes on the caller's thread.

@@ -14,7 +14,7 @@
 
 class ModelStore;
 
-// Follows the store's installs of the packs one recognizer asked for: their
+// Follows the store's installs of the packs one engine asked for: their
 // progress together, weighed by download size, and the end of each. The store
 // owns the downloads; dropping this only stops following them. Main thread.
 class PackDownloads

@@ -1,4 +1,4 @@
-#include "engines/speech/PackDownloads.h"
+#include "engines/assets/PackDownloads.h"
 
 #include "engines/assets/ModelStore.h"
 
