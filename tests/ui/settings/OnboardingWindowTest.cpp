@@ -1,6 +1,8 @@
 #include "ui/OnboardingWindow.h"
 #include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
+#include "tests/support/NextFrame.h"
+#include "tests/support/RoundTrip.h"
 #include "tests/ui/settings/ModelsFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "text/AppSettings.h"
@@ -148,8 +150,7 @@ private slots:
         QQuickItem* button = row(view, "audioRow")->findChild<QQuickItem*>("action");
         click(view, button);
         QTRY_COMPARE(requests, 1);
-        QTest::qWait(50);
-        QVERIFY(isShown(item(view, "relaunchBox")));
+        QTRY_VERIFY(isShown(item(view, "relaunchBox")));
         click(view, button);
         click(view, button);
         QCOMPARE(soundSettingsOpened, 2);
@@ -184,7 +185,7 @@ private slots:
     {
         QQuickView* view = open();
         QTest::keyClick(view, Qt::Key_Return);
-        QTest::qWait(50);
+        QVERIFY(roundTrip());
         QVERIFY(view->isVisible());
         QCOMPARE(panelShown, 0);
         reachable = true;
@@ -347,11 +348,11 @@ private slots:
         QVERIFY(save(view, "onboarding-missing"));
         click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
         QTRY_COMPARE(requests, 1);
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(save(view, "onboarding-relaunch"));
         reachable = true;
         onboarding->recheck();
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(save(view, "onboarding-reachable"));
     }
 
@@ -377,7 +378,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
                                      models.store->transfer("sherpa-en")->received > 900000,
                                  10000);
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(
             view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
         onboarding.reset();
