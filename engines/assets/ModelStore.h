@@ -32,6 +32,8 @@ public:
     static ModelCatalogue defaultCatalogue();
 
     ModelStore(QString rootPath, ModelCatalogue catalogue, QObject* parent = nullptr);
+    // Cancels what is still under way without waiting for it; await
+    // shutdown() first where the event loop still runs.
     ~ModelStore() override;
 
     const ModelCatalogue& catalogue() const { return m_catalogue; }
@@ -67,8 +69,8 @@ public:
     // Stops the install under way: nothing of it is installed, and what was
     // fetched stays for the next install to go on from. False when none runs.
     bool cancelInstall(const QString& id);
-    // On quitting: cancels every install and refuses new ones, and ends once
-    // the last has ended, while the event loop and the network still run.
+    // On quitting, while the event loop still runs: cancels every install,
+    // refuses new ones, and ends once the last install has ended.
     QCoro::Task<> shutdown();
 
     // A reserved pack is never replaced or removed. Counted: each reserve
