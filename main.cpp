@@ -156,6 +156,8 @@ int main(int argc, char* argv[])
     TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer,
                      PulseServerCheck::recheck);
     shellApp = &shell;
+    // Downloads end while the event loop and the network are still there.
+    shell.setBeforeQuit([&modelStore] { return modelStore.shutdown(); });
     panel.setOnQuit([&shell] { shell.requestQuit(); });
 
     TrayMenu menu(coordinator, panel,
@@ -183,8 +185,6 @@ int main(int argc, char* argv[])
     coordinator.setPanel(nullptr);
     coordinator.setOnboardingPresenter(nullptr);
     coordinator.setSoundServerCheck(nullptr);
-    // Downloads end while the event loop and the network are still there.
-    modelStore.cancelAll();
     // The next instance may take the bus name only once this one has let go of it.
     instance.release();
     if (shell.relaunchRequested())

@@ -82,9 +82,9 @@ void TolkaraApp::reopen()
 
 void TolkaraApp::requestQuit()
 {
-    // A second request while the session is still stopping quits at once.
+    // A second request while the session is still stopping quits without waiting for it.
     if (m_quitting) {
-        QCoreApplication::quit();
+        finishQuitting();
         return;
     }
     m_quitting = true;
@@ -95,6 +95,15 @@ QCoro::Task<> TolkaraApp::quitAfterStopping()
 {
     QPointer<TolkaraApp> self(this);
     co_await coordinator.stop();
+    if (self)
+        co_await self->finishQuitting();
+}
+
+QCoro::Task<> TolkaraApp::finishQuitting()
+{
+    QPointer<TolkaraApp> self(this);
+    if (m_beforeQuit)
+        co_await m_beforeQuit();
     if (self)
         QCoreApplication::quit();
 }

@@ -39,6 +39,12 @@ public:
     void reopen();
     // Stops the session, then quits the event loop; willTerminate() follows.
     void requestQuit();
+    // Awaited before the event loop ends, after the session has stopped, and
+    // also when a second request quits without waiting for the session.
+    void setBeforeQuit(std::function<QCoro::Task<>()> beforeQuit)
+    {
+        m_beforeQuit = std::move(beforeQuit);
+    }
     // Quits like requestQuit() and asks main() to start the same program with
     // the same arguments once this instance has let go of its bus name.
     void requestRelaunch();
@@ -48,6 +54,7 @@ public:
 
 private:
     QCoro::Task<> quitAfterStopping();
+    QCoro::Task<> finishQuitting();
     QCoro::Task<> promptLater();
 
     AppCoordinator& coordinator;
@@ -56,6 +63,7 @@ private:
     HotKeyCenter& hotKeys;
     SoundServerCheck& soundServer;
     ServerRecheck recheckSoundServer;
+    std::function<QCoro::Task<>()> m_beforeQuit;
     bool m_quitting = false;
     bool m_terminated = false;
     bool m_relaunch = false;
