@@ -972,6 +972,13 @@
     </message>
 </context>
 <context>
+    <name>SherpaOnnxLibrary</name>
+    <message>
+        <source>「%1」是 sherpa-onnx %2 版，Tolkara 只能使用 %3 版。</source>
+        <translation>« %1 » est sherpa-onnx %2&#xa0;; Tolkara ne fonctionne qu&apos;avec la version %3.</translation>
+    </message>
+</context>
+<context>
     <name>SherpaOnnxPunctuator</name>
     <message>
         <source>「%1」不是 sherpa-onnx 标点模型（缺少 %2）。</source>
