@@ -125,33 +125,29 @@ int main(int argc, char* argv[])
     const auto openModelFolder = [&modelStore] {
         return DesktopLinks::openFolder(modelStore.rootPath());
     };
+    HotKeyCenter hotKeys;
     TolkaraApp* shellApp = nullptr;
-    OnboardingWindow onboarding({
-        [&soundServer] { return soundServer.isSoundServerReachable(); },
-        PulseServerCheck::recheck,
-        [&speech] { return speech.isAvailable(); },
-        DesktopLinks::openSoundSettings,
-        openModelFolder,
-        [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
-        [&panel] { panel.show(); },
-    });
+    OnboardingWindow onboarding(
+        {
+            [&soundServer] { return soundServer.isSoundServerReachable(); },
+            PulseServerCheck::recheck,
+            [&speech] { return speech.isAvailable(); },
+            DesktopLinks::openSoundSettings,
+            openModelFolder,
+            [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
+            [&panel] { panel.show(); },
+        },
+        hotKeys.bindings());
     onboarding.setModels(modelLibrary, settings);
     const auto panelFrame = [&panel] { return panel.frame(); };
     onboarding.setPanelFrame(panelFrame);
     coordinator.setOnboardingPresenter(&onboarding);
-    SettingsWindow settingsWindow(coordinator, openModelFolder);
+    SettingsWindow settingsWindow(coordinator, hotKeys.bindings(), openModelFolder);
     settingsWindow.setModelLibrary(modelLibrary);
     settingsWindow.setPanelFrame(panelFrame);
     settingsWindow.setPlayingApplications(playingApplications);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     panel.setOnOpenModels([&onboarding] { onboarding.show(); });
-    HotKeyCenter hotKeys;
-    // Where the hot keys do not work, both windows name the commands to bind instead.
-    QObject::connect(&hotKeys, &HotKeyCenter::availabilityChanged, &settingsWindow,
-                     [&onboarding, &settingsWindow](bool available) {
-                         onboarding.setHotKeysAvailable(available);
-                         settingsWindow.setHotKeysAvailable(available);
-                     });
 
     TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer,
                      PulseServerCheck::recheck);
@@ -160,7 +156,7 @@ int main(int argc, char* argv[])
     shell.setBeforeQuit([&modelStore] { return modelStore.shutdown(); });
     panel.setOnQuit([&shell] { shell.requestQuit(); });
 
-    TrayMenu menu(coordinator, panel,
+    TrayMenu menu(coordinator, panel, hotKeys.bindings(),
                   {[&settingsWindow] { settingsWindow.show(); },
                    [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); },
                    playingApplications, panelFrame});

@@ -1,5 +1,6 @@
 #include "shell/TolkaraApp.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/Log.h"
 #include "core/PanelControl.h"
 #include "core/SessionPresenters.h"
@@ -19,6 +20,13 @@ bool TolkaraApp::hasAutostartArgument(const QStringList& arguments)
            arguments.contains(QStringLiteral("--toggle"));
 }
 
+QString TolkaraApp::launchHint(const QString& toggleKeys)
+{
+    if (toggleKeys.isEmpty())
+        return tr("点右上角 ▶ 或运行 %1 开始听").arg(HotKeyBindings::toggleListeningCommand());
+    return tr("点右上角 ▶ 或按 %1 开始听").arg(toggleKeys);
+}
+
 TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
                        OnboardingPresenter& onboarding, HotKeyCenter& hotKeys,
                        SoundServerCheck& soundServer, ServerRecheck recheckSoundServer,
@@ -27,6 +35,17 @@ TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
       hotKeys(hotKeys), soundServer(soundServer), recheckSoundServer(std::move(recheckSoundServer))
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TolkaraApp::willTerminate);
+    // A portal answers after the launch; a session clears the hint for good.
+    connect(&hotKeys.bindings(), &HotKeyBindings::changed, this, [this] {
+        if (!this->coordinator.statusLine()->notice(StatusLine::Notice::LaunchHint).isEmpty())
+            showLaunchHint();
+    });
+}
+
+void TolkaraApp::showLaunchHint()
+{
+    coordinator.statusLine()->set(StatusLine::Notice::LaunchHint,
+                                  launchHint(hotKeys.bindings().toggleListening()));
 }
 
 TolkaraApp::~TolkaraApp() = default;
@@ -48,13 +67,13 @@ void TolkaraApp::launch(const QStringList& arguments)
     } else if (settings.isFirstLaunch()) {
         // The models come before the first interview: "开始使用" shows the panel.
         Log::info(Log::ui(), "首次启动：打开首次使用窗口");
-        coordinator.statusLine()->set(StatusLine::Notice::LaunchHint, launchHint());
+        showLaunchHint();
         onboarding.show();
         settings.markFirstRunShown();
         if (!reachable)
             promptLater();
     } else if (reachable) {
-        coordinator.statusLine()->set(StatusLine::Notice::LaunchHint, launchHint());
+        showLaunchHint();
         panel.show();
     } else {
         onboarding.show();

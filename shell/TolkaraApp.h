@@ -24,7 +24,9 @@ public:
     using ServerRecheck = std::function<QCoro::Task<bool>()>;
 
     static constexpr int promptDelayMs = 600;
-    static QString launchHint() { return tr("点右上角 ▶ 或按 Alt+Super+T 开始听"); }
+    // The panel's start hint with the keys bound to start listening, or the
+    // command to bind where there are none.
+    static QString launchHint(const QString& toggleKeys);
     // Only an argument that is exactly "--autostart", or "--toggle" (which
     // found no instance to toggle), counts.
     static bool hasAutostartArgument(const QStringList& arguments);
@@ -53,6 +55,8 @@ public:
     void willTerminate();
 
 private:
+    // Shown until the first session; follows the keys while it shows.
+    void showLaunchHint();
     QCoro::Task<> quitAfterStopping();
     QCoro::Task<> finishQuitting();
     QCoro::Task<> promptLater();

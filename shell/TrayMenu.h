@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class HotKeyBindings;
 class PanelControl;
 class QAction;
 class QMenu;
@@ -35,10 +36,11 @@ public:
     };
 
     static QString suggestedExportName() { return QStringLiteral("interview-transcript.md"); }
-    static QString primaryTitle(const AppCoordinator::State& state);
+    // keys: those bound to the action, or the command to bind.
+    static QString primaryTitle(const AppCoordinator::State& state, const QString& keys);
 
-    TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions actions,
-             QObject* parent = nullptr);
+    TrayMenu(AppCoordinator& coordinator, PanelControl& panel, const HotKeyBindings& hotKeys,
+             Actions actions, QObject* parent = nullptr);
     ~TrayMenu() override;
 
     QMenu* menu() const;
@@ -73,6 +75,7 @@ private:
 
     AppCoordinator& coordinator;
     PanelControl& panel;
+    const HotKeyBindings& hotKeys;
     Actions actions;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_status = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/OnboardingWindow.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/Log.h"
 #include "core/ModelLibrary.h"
 #include "text/AppSettings.h"
@@ -13,9 +14,11 @@ namespace {
 const QUrl viewUrl(QStringLiteral("qrc:/Tolkara/OnboardingView.qml"));
 }
 
-OnboardingWindow::OnboardingWindow(Actions actions, QObject* parent)
-    : QObject(parent), actions(std::move(actions))
-{}
+OnboardingWindow::OnboardingWindow(Actions actions, const HotKeyBindings& hotKeys, QObject* parent)
+    : QObject(parent), actions(std::move(actions)), hotKeys(hotKeys)
+{
+    connect(&hotKeys, &HotKeyBindings::changed, this, &OnboardingWindow::hotKeysAvailableChanged);
+}
 
 OnboardingWindow::~OnboardingWindow() = default;
 
@@ -82,12 +85,14 @@ void OnboardingWindow::setSoundServerReachable(bool reachable)
     emit soundServerReachableChanged();
 }
 
-void OnboardingWindow::setHotKeysAvailable(bool available)
+bool OnboardingWindow::hotKeysAvailable() const
 {
-    if (available == m_hotKeysAvailable)
-        return;
-    m_hotKeysAvailable = available;
-    emit hotKeysAvailableChanged();
+    return hotKeys.bothBound();
+}
+
+QString OnboardingWindow::hotKeyAdvice()
+{
+    return HotKeyBindings::bindingAdvice();
 }
 
 bool OnboardingWindow::nativeWayland()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppSettings;
+class HotKeyBindings;
 class ModelLibrary;
 class QQuickView;
 
@@ -28,6 +29,7 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
         bool recheckedSoundServer READ recheckedSoundServer NOTIFY recheckedSoundServerChanged)
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
     Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
+    Q_PROPERTY(QString hotKeyAdvice READ hotKeyAdvice CONSTANT)
     Q_PROPERTY(bool nativeWayland READ nativeWayland CONSTANT)
     // Null until setModels().
     Q_PROPERTY(ModelListModel* models READ models CONSTANT)
@@ -49,7 +51,7 @@ public:
     static constexpr int width = 520;
     static constexpr int height = 430;
 
-    explicit OnboardingWindow(Actions actions, QObject* parent = nullptr);
+    OnboardingWindow(Actions actions, const HotKeyBindings& hotKeys, QObject* parent = nullptr);
     ~OnboardingWindow() override;
 
     void show() override;
@@ -65,10 +67,10 @@ public:
     bool soundServerReachable() const { return m_soundServerReachable; }
     bool recheckedSoundServer() const { return m_recheckedSoundServer; }
     bool speechAvailable() const { return m_speechAvailable; }
-    // False where the global shortcuts do not work: the window then shows the
-    // commands to bind in the desktop's keyboard settings.
-    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
-    void setHotKeysAvailable(bool available);
+    // False while an action has no keys: the window then shows the commands
+    // to bind in the desktop's keyboard settings.
+    bool hotKeysAvailable() const;
+    static QString hotKeyAdvice();
     // The windows are Wayland surfaces (no XWayland): the window then says
     // that the panel may not stay on top nor on every desktop.
     static bool nativeWayland();
@@ -106,11 +108,11 @@ private:
     QCoro::Task<> requestThenRecheck();
 
     Actions actions;
+    const HotKeyBindings& hotKeys;
     FixedSizeWindow m_window;
     bool m_soundServerReachable = false;
     bool m_recheckedSoundServer = false;
     bool m_speechAvailable = false;
-    bool m_hotKeysAvailable = true;
     ModelLibrary* m_library = nullptr;
     AppSettings* m_settings = nullptr;
     std::unique_ptr<ModelListModel> m_models;

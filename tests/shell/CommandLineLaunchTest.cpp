@@ -241,7 +241,8 @@ private slots:
             << QStringList{"无法识别的选项：--bogus", "用 tolkara --help 查看所有选项。"};
         QTest::newRow("help") << "--help" << 0 << false
                               << QStringList{"--autostart", "--toggle ",         "--toggle-panel",
-                                             "--stop",      "--copy-transcript", "--quit"};
+                                             "--stop",      "--copy-transcript", "--quit",
+                                             "Alt+Super+T", "桌面可能绑定别的键"};
     }
 
     void withoutARunningInstance()

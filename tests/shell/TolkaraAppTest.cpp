@@ -80,8 +80,11 @@ private slots:
     {
         shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
         QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
-        QVERIFY(fixture->status().text() != TolkaraApp::launchHint());
+        QVERIFY(fixture->status().text() != TolkaraApp::launchHint(QString()));
         QCOMPARE(fixture->onboarding.shown, 0);
+        // Keys bound later bring no hint back.
+        hotKeys.bindings().set(QStringLiteral("Alt+Super+T"), QStringLiteral("Alt+Super+H"));
+        QCOMPARE(fixture->status().notice(StatusLine::Notice::LaunchHint), QString());
     }
 
     void autostartWithoutSoundServerFailsAndOpensTheFirstRunWindow()
@@ -94,10 +97,28 @@ private slots:
         QCOMPARE(fixture->status().text(), QString());
     }
 
+    // No display here, so no keys at launch: a portal's answer comes later.
+    void withSoundServerThePanelOpensWithTheHint_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("keys asked for") << "Alt+Super+T"
+                                        << "点右上角 ▶ 或按 Alt+Super+T 开始听";
+        QTest::newRow("keys the portal chose") << "Ctrl+Alt+L"
+                                               << "点右上角 ▶ 或按 Ctrl+Alt+L 开始听";
+        QTest::newRow("nothing bound") << ""
+                                       << "点右上角 ▶ 或运行 tolkara --toggle 开始听";
+    }
+
     void withSoundServerThePanelOpensWithTheHint()
     {
+        QFETCH(QString, keys);
+        QFETCH(QString, hint);
         shell->launch({QStringLiteral("tolkara")});
-        QCOMPARE(fixture->status().text(), QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
+        QCOMPARE(fixture->status().text(),
+                 QStringLiteral("点右上角 ▶ 或运行 tolkara --toggle 开始听"));
+        hotKeys.bindings().set(keys, QStringLiteral("Alt+Super+H"));
+        QCOMPARE(fixture->status().text(), hint);
         QCOMPARE(panel->shown, 1);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(fixture->onboarding.shown, 0);
@@ -137,7 +158,7 @@ private slots:
         QCOMPARE(fixture->onboarding.shown, 1);
         QCOMPARE(panel->shown, 0);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
-        QCOMPARE(fixture->status().text(), TolkaraApp::launchHint());
+        QCOMPARE(fixture->status().text(), TolkaraApp::launchHint(QString()));
         // Asked again only where it could not be reached.
         QTest::qWait(TolkaraApp::promptDelayMs + 300);
         QCOMPARE(promptedAfterMs >= 0, !reachable);

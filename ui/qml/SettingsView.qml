@@ -171,9 +171,7 @@ Page {
 
             Caption {
                 objectName: "shortcuts"
-                text: view.controller.hotKeysAvailable
-                      ? qsTr("快捷键：") + "Alt+Super+T" + qsTr(" 开始/暂停，") + "Alt+Super+H" + qsTr(" 显示/隐藏字幕窗")
-                      : qsTr("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。").arg("tolkara --toggle").arg("tolkara --toggle-panel")
+                text: view.controller.shortcuts
             }
 
             Item { Layout.fillHeight: true }
