@@ -37,17 +37,27 @@ public:
     void launch(const QStringList& arguments);
     // The running application was launched again.
     void reopen();
-    // Stops the session, then quits the event loop; willTerminate() follows.
+    // Stops the session, waits for the transcript's writes, then quits the
+    // event loop; willTerminate() follows. Asked again while the session
+    // stops, it waits only for the writes; asked once more, it quits at once.
     void requestQuit();
     // Quits like requestQuit() and asks main() to start the same program with
     // the same arguments once this instance has let go of its bus name.
     void requestRelaunch();
     bool relaunchRequested() const { return m_relaunch; }
-    // Synchronous, at the very end: hot keys released, transcript saved when enabled.
+    // Synchronous, at the very end: hot keys released.
     void willTerminate();
 
 private:
+    enum class Quitting
+    {
+        No,
+        Stopping,
+        Saving,
+    };
+
     QCoro::Task<> quitAfterStopping();
+    QCoro::Task<> quitAfterSaving();
     QCoro::Task<> promptLater();
 
     AppCoordinator& coordinator;
@@ -56,7 +66,7 @@ private:
     HotKeyCenter& hotKeys;
     SoundServerCheck& soundServer;
     ServerRecheck recheckSoundServer;
-    bool m_quitting = false;
+    Quitting m_quitting = Quitting::No;
     bool m_terminated = false;
     bool m_relaunch = false;
 };
