@@ -68,7 +68,8 @@ public:
     static QString failureNotice(const QString& error);
 
 private:
-    // One session's file as the writes see it: worker only.
+    // One session's file as the writes see it: worker only, but for the
+    // session's start, which never changes.
     struct SessionFile
     {
         TranscriptFile file;
