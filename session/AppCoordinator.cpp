@@ -297,9 +297,10 @@ QCoro::Task<> AppCoordinator::teardown()
     release(preparingTranslator);
 }
 
-bool AppCoordinator::saveTranscript()
+QCoro::Task<bool> AppCoordinator::saveTranscript()
 {
-    return m_transcript->save();
+    m_transcript->save();
+    return m_transcript->written();
 }
 
 bool AppCoordinator::isLive(const SessionToken& token)

@@ -134,9 +134,10 @@ public:
     // pump, ticker, sentence queue, translation pump, translator); touches
     // neither the state nor the store. Awaited at quit.
     QCoro::Task<> teardown();
-    // Writes the transcript now when saveTranscripts is on and there is a
-    // line (at quit); false, shown on the status line, when that failed.
-    bool saveTranscript();
+    // Writes the transcript when saveTranscripts is on and there is a line
+    // (at quit); done once it and every write before it have finished:
+    // false, shown on the status line, when that failed.
+    QCoro::Task<bool> saveTranscript();
 
 signals:
     void stateChanged();

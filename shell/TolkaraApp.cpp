@@ -101,19 +101,37 @@ void TolkaraApp::reopen()
 
 void TolkaraApp::requestQuit()
 {
-    // A second request while the session is still stopping quits without waiting for it.
-    if (m_quitting) {
-        finishQuitting();
+    switch (m_quitting) {
+    case Quitting::No:
+        m_quitting = Quitting::Stopping;
+        quitAfterStopping();
+        return;
+    case Quitting::Stopping:
+        m_quitting = Quitting::Saving;
+        quitAfterSaving();
+        return;
+    case Quitting::Saving:
+        QCoreApplication::quit();
         return;
     }
-    m_quitting = true;
-    quitAfterStopping();
 }
 
 QCoro::Task<> TolkaraApp::quitAfterStopping()
 {
     QPointer<TolkaraApp> self(this);
     co_await coordinator.stop();
+    // A second request may have stopped waiting for the session already.
+    if (self && m_quitting == Quitting::Stopping) {
+        m_quitting = Quitting::Saving;
+        co_await quitAfterSaving();
+    }
+}
+
+QCoro::Task<> TolkaraApp::quitAfterSaving()
+{
+    QPointer<TolkaraApp> self(this);
+    // The writes run on the transcript's worker; the loop goes on meanwhile.
+    co_await coordinator.saveTranscript();
     if (self)
         co_await self->finishQuitting();
 }
@@ -139,5 +157,4 @@ void TolkaraApp::willTerminate()
         return;
     m_terminated = true;
     hotKeys.unregisterAll();
-    coordinator.saveTranscript();
 }

@@ -39,10 +39,11 @@ public:
     void launch(const QStringList& arguments);
     // The running application was launched again.
     void reopen();
-    // Stops the session, then quits the event loop; willTerminate() follows.
+    // Stops the session, waits for the transcript's writes, then quits the
+    // event loop; willTerminate() follows. Asked again while the session
+    // stops, it waits only for the writes; asked once more, it quits at once.
     void requestQuit();
-    // Awaited before the event loop ends, after the session has stopped, and
-    // also when a second request quits without waiting for the session.
+    // Awaited before the event loop ends, after the transcript's writes.
     void setBeforeQuit(std::function<QCoro::Task<>()> beforeQuit)
     {
         m_beforeQuit = std::move(beforeQuit);
@@ -51,13 +52,21 @@ public:
     // the same arguments once this instance has let go of its bus name.
     void requestRelaunch();
     bool relaunchRequested() const { return m_relaunch; }
-    // Synchronous, at the very end: hot keys released, transcript saved when enabled.
+    // Synchronous, at the very end: hot keys released.
     void willTerminate();
 
 private:
     // Shown until the first session; follows the keys while it shows.
     void showLaunchHint();
+    enum class Quitting
+    {
+        No,
+        Stopping,
+        Saving,
+    };
+
     QCoro::Task<> quitAfterStopping();
+    QCoro::Task<> quitAfterSaving();
     QCoro::Task<> finishQuitting();
     QCoro::Task<> promptLater();
 
@@ -68,7 +77,7 @@ private:
     SoundServerCheck& soundServer;
     ServerRecheck recheckSoundServer;
     std::function<QCoro::Task<>()> m_beforeQuit;
-    bool m_quitting = false;
+    Quitting m_quitting = Quitting::No;
     bool m_terminated = false;
     bool m_relaunch = false;
 };

@@ -6,6 +6,7 @@
 #include "session/TranscriptSaver.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 #include "text/SessionArchive.h"
 
 #include <QCoroTask>
@@ -766,6 +767,11 @@ void AppCoordinatorTest::stopSavesTheTranscriptWhenEnabled()
 
     f->stop();
 
+    if (saved)
+        QTRY_VERIFY(!savedTranscripts().isEmpty());
+    else
+        // Nothing to add to what stop() queued: this only waits for it.
+        QVERIFY(syncWait(f->coordinator.saveTranscript()));
     const QStringList files = savedTranscripts();
     QCOMPARE(!files.isEmpty(), saved);
     if (saved) {
@@ -818,7 +824,7 @@ void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes()
 
     // The end of the session completes the same file.
     f->stop();
-    QCOMPARE(savedText(), f->store().markdown());
+    QTRY_COMPARE(savedText(), f->store().markdown());
     QVERIFY(savedText().contains("And"));
     QCOMPARE(savedTranscripts().size(), 1);
 }
@@ -849,6 +855,7 @@ void AppCoordinatorTest::fullDiskShowsTheFailureAndKeepsTheLines()
     StderrCapture log;
     f->stop();
 
+    QTRY_VERIFY(f->status().text().startsWith("会话记录没能保存："));
     const QString logged = log.text();
     QVERIFY2(logged.contains("error [session] 保存会话记录失败: "), qPrintable(logged));
     QVERIFY(!logged.contains("会话记录已保存"));
@@ -863,7 +870,7 @@ void AppCoordinatorTest::fullDiskShowsTheFailureAndKeepsTheLines()
 
     // Once there is room again, the next save (as at quit) writes everything.
     QVERIFY(QFile::remove(QDir(disk.path()).filePath("filler")));
-    QVERIFY(f->coordinator.saveTranscript());
+    QVERIFY(syncWait(f->coordinator.saveTranscript()));
     QCOMPARE(savedText(), f->store().markdown());
     QCOMPARE(f->status().text(), QString());
 }

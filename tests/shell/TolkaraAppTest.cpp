@@ -7,7 +7,9 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class TolkaraAppTest : public QObject
 {
@@ -23,6 +25,26 @@ class TolkaraAppTest : public QObject
     QStringList savedTranscripts() const
     {
         return QDir(*SessionArchive::directory()).entryList({QStringLiteral("*.md")});
+    }
+
+    // The text of the one transcript file, empty while there is none.
+    QString savedText() const
+    {
+        const QStringList files = savedTranscripts();
+        QFile file(files.size() == 1 ? QDir(*SessionArchive::directory()).filePath(files.first())
+                                     : QString());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Asks to quit that many times in a row once the event loop runs, and
+    // runs it until the quit ends it.
+    void quit(int requests)
+    {
+        QTimer::singleShot(0, shell.get(), [this, requests] {
+            for (int n = 0; n < requests; ++n)
+                shell->requestQuit();
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
 private slots:
@@ -191,10 +213,31 @@ private slots:
         fixture->store().startSession(fixture->now);
         if (lines)
             fixture->store().append(Sentence::make(QStringLiteral("Why this role?"), 1, 2));
-        shell->willTerminate();
+        quit(1);
         QCOMPARE(savedTranscripts(),
                  saved ? QStringList{QStringLiteral("interview-2026-03-05-1430.md")}
                        : QStringList{});
+        if (saved)
+            QCOMPARE(savedText(), fixture->store().markdown());
+    }
+
+    // Asked again while the session cannot stop, the quit gives up on the
+    // session but still waits until the transcript is written.
+    void aSecondRequestStillWritesTheTranscript()
+    {
+        fixture->settings.setSaveTranscripts(true);
+        shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
+        QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
+        const auto transcriber = fixture->transcriber();
+        transcriber->produce(TranscriptEvent::makeFinalized(QStringLiteral("Why this role?")));
+        QTRY_COMPARE(fixture->sources(), QStringList{QStringLiteral("Why this role?")});
+        transcriber->finishStep.suspend();
+
+        quit(2);
+        QVERIFY(transcriber->finishStep.isWaiting());
+        QVERIFY(savedText().contains(QStringLiteral("Why this role?")));
+        QCOMPARE(savedText(), fixture->store().markdown());
+        transcriber->finishStep.release();
     }
 };
 
