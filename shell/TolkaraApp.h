@@ -34,7 +34,9 @@ public:
                ServerRecheck recheckSoundServer, QObject* parent = nullptr);
     ~TolkaraApp() override;
 
-    void launch(const QStringList& arguments);
+    // What to show waits for the sound server's first answer; the event
+    // loop runs meanwhile.
+    QCoro::Task<> launch(QStringList arguments);
     // The running application was launched again.
     void reopen();
     // Stops the session, then quits the event loop; willTerminate() follows.
