@@ -126,9 +126,9 @@ void SoundServerWatch::take(const Answer& answer)
         const SoundServerStatus before = std::exchange(m_status, answer.status);
         if (first || before.isUsable() != reachable() || before.errorText != m_status.errorText) {
             if (reachable())
-                Log::info(Log::audio(), "声音服务可用，默认输出 %s", m_status.defaultOutput);
+                Log::info(Log::audio(), "声音服务检测：可用，默认输出 %s", m_status.defaultOutput);
             else
-                Log::info(Log::audio(), "声音服务不可用: %s", m_status.errorText);
+                Log::info(Log::audio(), "声音服务检测：不能用，%s", m_status.errorText);
         }
         emit statusChanged();
     }
