@@ -1,7 +1,6 @@
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/StoreModelLibrary.h"
-#include "engines/audio/PlaybackStreams.h"
-#include "engines/audio/PulseServerCheck.h"
+#include "engines/audio/SoundServerWatch.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/SpeechRecognizer.h"
 #include "engines/speech/SpeechService.h"
@@ -107,11 +106,10 @@ int main(int argc, char* argv[])
                          if (const auto capture = liveCapture.lock())
                              capture->setApplication(settings.captureTarget());
                      });
-    const auto playingApplications = [] {
-        return PlaybackStreams::applications(std::chrono::milliseconds(300));
-    };
-    PulseServerCheck soundServer;
+    // One connection answers for the session start, the windows and the tray menu.
+    SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);
+    const auto playingApplications = [&soundServer] { return soundServer.playingApplications(); };
 
     CaptionPanelController panel(coordinator);
     panel.setOnToggle([&coordinator] { coordinator.toggle(); });
@@ -129,8 +127,8 @@ int main(int argc, char* argv[])
     TolkaraApp* shellApp = nullptr;
     OnboardingWindow onboarding(
         {
-            [&soundServer] { return soundServer.isSoundServerReachable(); },
-            PulseServerCheck::recheck,
+            [&soundServer] { return soundServer.reachable(); },
+            [&soundServer] { return soundServer.recheck(); },
             [&speech] { return speech.isAvailable(); },
             DesktopLinks::openSoundSettings,
             openModelFolder,
@@ -139,6 +137,8 @@ int main(int argc, char* argv[])
         },
         hotKeys.bindings());
     onboarding.setModels(modelLibrary, settings);
+    QObject::connect(&soundServer, &SoundServerWatch::statusChanged, &onboarding,
+                     &OnboardingWindow::updateSoundServer);
     const auto panelFrame = [&panel] { return panel.frame(); };
     onboarding.setPanelFrame(panelFrame);
     coordinator.setOnboardingPresenter(&onboarding);
@@ -146,11 +146,13 @@ int main(int argc, char* argv[])
     settingsWindow.setModelLibrary(modelLibrary);
     settingsWindow.setPanelFrame(panelFrame);
     settingsWindow.setPlayingApplications(playingApplications);
+    QObject::connect(&soundServer, &SoundServerWatch::playingApplicationsChanged, &settingsWindow,
+                     &SettingsWindow::refreshCaptureTargets);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     panel.setOnOpenModels([&onboarding] { onboarding.show(); });
 
     TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer,
-                     PulseServerCheck::recheck);
+                     [&soundServer] { return soundServer.recheck(); });
     shellApp = &shell;
     // Downloads end while the event loop and the network are still there.
     shell.setBeforeQuit([&modelStore] { return modelStore.shutdown(); });
@@ -161,6 +163,8 @@ int main(int argc, char* argv[])
                    [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); },
                    playingApplications, panelFrame});
     QObject::connect(&panel, &CaptionPanelController::visibleChanged, &menu, &TrayMenu::update);
+    QObject::connect(&soundServer, &SoundServerWatch::playingApplicationsChanged, &menu,
+                     &TrayMenu::updateCaptureTargets);
     TrayIcon tray(coordinator, menu.menu(), [&panel] { panel.toggle(); });
 
     QuitSignals quitSignals;

@@ -180,7 +180,10 @@ QCoro::Task<> AppCoordinator::start()
         if (!isLive(token))
             co_return;
     }
-    if (!reachesSoundServer()) {
+    const bool reachable = co_await reachesSoundServer();
+    if (!isLive(token))
+        co_return;
+    if (!reachable) {
         if (m_onboarding)
             m_onboarding->show();
         co_await fail(soundServerUnreachableMessage(), std::nullopt);
@@ -320,9 +323,11 @@ void AppCoordinator::setState(State state)
     emit stateChanged();
 }
 
-bool AppCoordinator::reachesSoundServer() const
+QCoro::Task<bool> AppCoordinator::reachesSoundServer() const
 {
-    return m_soundServer && m_soundServer->isSoundServerReachable();
+    if (!m_soundServer)
+        co_return false;
+    co_return co_await m_soundServer->isSoundServerReachable();
 }
 
 bool AppCoordinator::hasSessionLeftovers() const

@@ -168,7 +168,7 @@ private:
     static std::shared_ptr<SentenceQueue> sentenceQueueOf(const SessionToken& token);
 
     void setState(State state);
-    bool reachesSoundServer() const;
+    QCoro::Task<bool> reachesSoundServer() const;
     bool hasSessionLeftovers() const;
     SessionToken newSession();
     void beginSession();

@@ -50,11 +50,14 @@ void TolkaraApp::showLaunchHint()
 
 TolkaraApp::~TolkaraApp() = default;
 
-void TolkaraApp::launch(const QStringList& arguments)
+QCoro::Task<> TolkaraApp::launch(QStringList arguments)
 {
+    QPointer<TolkaraApp> self(this);
     hotKeys.registerDefaults([this] { coordinator.toggle(); }, [this] { panel.toggle(); });
 
-    const bool reachable = soundServer.isSoundServerReachable();
+    const bool reachable = co_await soundServer.isSoundServerReachable();
+    if (!self)
+        co_return;
     Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s", QCoreApplication::applicationFilePath(),
               reachable);
 

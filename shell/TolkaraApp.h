@@ -36,7 +36,9 @@ public:
                ServerRecheck recheckSoundServer, QObject* parent = nullptr);
     ~TolkaraApp() override;
 
-    void launch(const QStringList& arguments);
+    // What to show waits for the sound server's first answer; the event
+    // loop runs meanwhile.
+    QCoro::Task<> launch(QStringList arguments);
     // The running application was launched again.
     void reopen();
     // Stops the session, waits for the transcript's writes, then quits the

@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <QTimer>
 
 #include <utility>
 
@@ -59,8 +58,7 @@ TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, const HotKe
                          &AppSettings::targetLanguageChanged, &AppSettings::clickThroughChanged,
                          &AppSettings::hideFromScreenSharingChanged})
         connect(settings, changed, this, &TrayMenu::update);
-    connect(settings, &AppSettings::captureTargetChanged, this,
-            [this] { fillCaptureTargets(m_captureTarget->isVisible()); });
+    connect(settings, &AppSettings::captureTargetChanged, this, &TrayMenu::updateCaptureTargets);
     update();
 }
 
@@ -255,25 +253,17 @@ void TrayMenu::addCaptureTargetChoice()
     AppSettings* settings = coordinator.settings();
     addOption(m_captureTarget, tr("全部系统声音"), QString(),
               [settings] { settings->setCaptureTarget({}); });
-    fillCaptureTargets(false);
-    // Applications start and stop playing while the user looks.
-    auto* refresh = new QTimer(m_captureTarget);
-    refresh->setInterval(2000);
-    connect(refresh, &QTimer::timeout, this, [this] { fillCaptureTargets(true); });
-    connect(m_captureTarget, &QMenu::aboutToShow, this, [this, refresh] {
-        fillCaptureTargets(true);
-        refresh->start();
-    });
-    connect(m_captureTarget, &QMenu::aboutToHide, refresh, &QTimer::stop);
+    updateCaptureTargets();
+    connect(m_captureTarget, &QMenu::aboutToShow, this, &TrayMenu::updateCaptureTargets);
 }
 
-void TrayMenu::fillCaptureTargets(bool askPlaying)
+// Options that stay keep their place, so a pointer on one stays on it.
+void TrayMenu::updateCaptureTargets()
 {
     AppSettings* settings = coordinator.settings();
     const QString chosen = settings->captureTarget();
-    const QList<PlaybackApplication> playing = askPlaying && actions.playingApplications
-                                                   ? actions.playingApplications()
-                                                   : QList<PlaybackApplication>();
+    const QList<PlaybackApplication> playing =
+        actions.playingApplications ? actions.playingApplications() : QList<PlaybackApplication>();
     const QList<PlaybackApplication> offered = PlaybackApplication::offered(playing, chosen);
     // The first option, the whole system sound, always stays.
     QList<QAction*> options = m_captureTarget->actions().mid(1);

@@ -28,8 +28,9 @@ public:
         std::function<void()> showSettings;
         std::function<void()> showOnboarding;
         std::function<void()> quit;
-        // The applications playing now, for the "收听" choice; asked each
-        // time that choice opens and while it stays open.
+        // The applications playing, for the "收听" choice, as the sound
+        // server last told; never blocks. updateCaptureTargets() follows
+        // their changes.
         std::function<QList<PlaybackApplication>()> playingApplications;
         // Where the caption panel is: the export dialog opens clear of it.
         std::function<QRect()> panelFrame = {};
@@ -50,6 +51,8 @@ public slots:
     void update();
     // The plain-text transcript onto the clipboard ("复制本场记录").
     void copyTranscript();
+    // The applications playing changed: the "收听" choice follows, open or not.
+    void updateCaptureTargets();
 
 protected:
     // An open menu holds the keyboard: the items' shortcuts are matched here.
@@ -68,9 +71,6 @@ private:
     void addDisplayModeChoice();
     QMenu* addLanguageChoice(const QString& name, const QString& title, bool sources);
     void addCaptureTargetChoice();
-    // Without asking, only the whole system sound and the chosen application.
-    // Options that stay keep their place, so a pointer on one stays on it.
-    void fillCaptureTargets(bool askPlaying);
     QAction* addCheckItem(const QString& name, const QString& title, std::function<void(bool)> set);
 
     AppCoordinator& coordinator;

@@ -77,8 +77,9 @@ void OnboardingWindow::makeWindow()
                   QStringLiteral("首次设置窗口加载失败"));
 }
 
-void OnboardingWindow::setSoundServerReachable(bool reachable)
+void OnboardingWindow::updateSoundServer()
 {
+    const bool reachable = actions.isSoundServerReachable && actions.isSoundServerReachable();
     if (reachable == m_soundServerReachable)
         return;
     m_soundServerReachable = reachable;
@@ -119,16 +120,16 @@ void OnboardingWindow::openAudioSettings()
     // The relaunch box shows at once, before the check has answered.
     m_recheckedSoundServer = true;
     emit recheckedSoundServerChanged();
-    requestThenRecheck();
+    recheck();
 }
 
-QCoro::Task<> OnboardingWindow::requestThenRecheck()
+QCoro::Task<> OnboardingWindow::askSoundServerAgain()
 {
     QPointer<OnboardingWindow> self(this);
     if (actions.recheckSoundServer)
         co_await actions.recheckSoundServer();
     if (self)
-        recheck();
+        updateSoundServer();
 }
 
 void OnboardingWindow::openModelFolder()
@@ -145,8 +146,8 @@ void OnboardingWindow::relaunch()
 
 void OnboardingWindow::recheck()
 {
-    setSoundServerReachable(actions.isSoundServerReachable && actions.isSoundServerReachable());
     refreshSpeech();
+    askSoundServerAgain();
 }
 
 void OnboardingWindow::finish()

@@ -39,7 +39,9 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
 public:
     struct Actions
     {
+        // What the sound server last answered; never blocks.
         std::function<bool()> isSoundServerReachable;
+        // Asks it again and awaits the answer.
         std::function<QCoro::Task<bool>()> recheckSoundServer;
         std::function<bool()> speechAvailable;
         std::function<void()> openSoundSettings;
@@ -87,11 +89,15 @@ public:
     // The speech row's "打开模型文件夹".
     Q_INVOKABLE void openModelFolder();
     Q_INVOKABLE void relaunch();
-    // "重新检测".
+    // "重新检测": asks the sound server again; the audio row follows its answer.
     Q_INVOKABLE void recheck();
     // "开始使用": hides the window and leaves the caption panel on screen;
     // does nothing while the sound server is unreachable.
     Q_INVOKABLE void finish();
+
+public slots:
+    // The sound server's answer changed: the audio row follows it.
+    void updateSoundServer();
 
 signals:
     void soundServerReachableChanged();
@@ -103,9 +109,8 @@ signals:
 private:
     void refreshModels();
     void makeWindow();
-    void setSoundServerReachable(bool reachable);
     void refreshSpeech();
-    QCoro::Task<> requestThenRecheck();
+    QCoro::Task<> askSoundServerAgain();
 
     Actions actions;
     const HotKeyBindings& hotKeys;

@@ -184,8 +184,10 @@ QVariantList SettingsWindow::captureTargetOptions() const
 {
     QVariantList options{QVariantMap{{QStringLiteral("id"), QString()},
                                      {QStringLiteral("label"), tr("全部系统声音")}}};
+    const QList<PlaybackApplication> playing =
+        m_playingApplications ? m_playingApplications() : QList<PlaybackApplication>();
     for (const PlaybackApplication& application :
-         PlaybackApplication::offered(m_playing, settings()->captureTarget())) {
+         PlaybackApplication::offered(playing, settings()->captureTarget())) {
         const QString label =
             application.waiting ? tr("%1（等它播放）").arg(application.name) : application.name;
         options.append(QVariantMap{{QStringLiteral("id"), application.name},
@@ -197,11 +199,11 @@ QVariantList SettingsWindow::captureTargetOptions() const
 void SettingsWindow::setPlayingApplications(std::function<QList<PlaybackApplication>()> playing)
 {
     m_playingApplications = std::move(playing);
+    emit captureTargetOptionsChanged();
 }
 
 void SettingsWindow::refreshCaptureTargets()
 {
-    m_playing = m_playingApplications ? m_playingApplications() : QList<PlaybackApplication>();
     emit captureTargetOptionsChanged();
 }
 
@@ -248,7 +250,6 @@ void SettingsWindow::refreshModels()
 
 void SettingsWindow::show()
 {
-    refreshCaptureTargets();
     refreshModels();
     if (!m_window.view())
         makeWindow();

@@ -94,7 +94,8 @@ public:
     static bool canHideFromScreenSharing();
     static QString screenSharingAdvice();
 
-    // Where captureTargetOptions learns which applications play.
+    // Where captureTargetOptions learns which applications play, as the
+    // sound server last told; never blocks.
     void setPlayingApplications(std::function<QList<PlaybackApplication>()> playing);
     // Before the first show(): where the model list comes from.
     void setModelLibrary(ModelLibrary& library);
@@ -104,10 +105,12 @@ public:
 
     Q_INVOKABLE void openModelFolder();
     Q_INVOKABLE void copyModelFolder();
-    // Asks again which applications play.
-    Q_INVOKABLE void refreshCaptureTargets();
     // Stores the editor's terms; the next session's recognizer gets them.
     Q_INVOKABLE void editGlossary(const QString& text);
+
+public slots:
+    // The applications playing changed: captureTargetOptions follows.
+    void refreshCaptureTargets();
 
 signals:
     void sessionActiveChanged();
@@ -126,7 +129,6 @@ private:
     const HotKeyBindings& hotKeys;
     std::function<bool()> m_openModelFolder;
     std::function<QList<PlaybackApplication>()> m_playingApplications;
-    QList<PlaybackApplication> m_playing;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;
     bool m_modelFolderUnopened = false;

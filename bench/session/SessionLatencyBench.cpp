@@ -17,7 +17,7 @@
 #include "engines/assets/ModelCatalogue.h"
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/PackManifest.h"
-#include "engines/audio/PulseServerCheck.h"
+#include "engines/audio/SoundServerWatch.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SherpaOnnxEngine.h"
@@ -235,7 +235,7 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
     AppSettings settings(dir.filePath(QStringLiteral("settings.conf")));
     settings.setTargetLanguage(QStringLiteral("fr-FR"));
     AppCoordinator coordinator(settings);
-    PulseServerCheck soundServer;
+    SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);
 
     std::vector<Clock::time_point> finals;

@@ -42,20 +42,6 @@ void clickInWindow(const QString& title, QPoint point)
                        QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// Right-clicks the tray icon, which the tray host keeps in the top right corner.
-void openTrayMenu()
-{
-    QProcess geometry;
-    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    geometry.waitForFinished(5000);
-    const int width =
-        QString::fromUtf8(geometry.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toInt();
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(width - 12),
-                       QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
-    QTest::qWait(500);
-}
-
 QProcessEnvironment withoutSoundServer()
 {
     QProcessEnvironment env;

@@ -31,6 +31,20 @@ inline void pressKey(const QString& keys)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+// Right-clicks the tray icon, which the tray host keeps in the top right corner.
+inline void openTrayMenu()
+{
+    QProcess geometry;
+    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    geometry.waitForFinished(5000);
+    const int width =
+        QString::fromUtf8(geometry.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toInt();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(width - 12),
+                       QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
+    QTest::qWait(500);
+}
+
 // Plays a spoken sentence into the default output, as a call would.
 inline void playSpeech(const QString& folder, const QString& text)
 {

@@ -381,6 +381,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(choice));
         // A new player shows up while the choice stays open.
         playing.append({u"Zoom"_s, {}});
+        view->updateCaptureTargets();
         QTRY_COMPARE_WITH_TIMEOUT(choice->actions().size(), 3, 5000);
         choice->actions().at(0)->trigger();
         QCOMPARE(fixture->settings.captureTarget(), QString());

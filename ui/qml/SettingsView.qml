@@ -237,17 +237,6 @@ Page {
                         valueRole: "id"
                         currentIndex: view.indexIn(model, "id", view.settings.captureTarget)
                         onActivated: view.settings.captureTarget = currentValue
-                        Connections {
-                            target: captureTarget.popup
-                            function onAboutToShow() { view.controller.refreshCaptureTargets() }
-                        }
-                        // Applications start and stop playing while the list is open.
-                        Timer {
-                            interval: 2000
-                            repeat: true
-                            running: captureTarget.popup.visible
-                            onTriggered: view.controller.refreshCaptureTargets()
-                        }
                     }
                 }
 

@@ -15,5 +15,5 @@ struct TestOnboarding : OnboardingPresenter
 struct TestSoundServer : SoundServerCheck
 {
     bool reachable = true;
-    bool isSoundServerReachable() override { return reachable; }
+    QCoro::Task<bool> isSoundServerReachable() override { co_return reachable; }
 };

@@ -181,8 +181,28 @@ private slots:
         QVERIFY(!item(view, "start")->isEnabled());
         reachable = true;
         click(view, item(view, "recheck"));
+        QCOMPARE(requests, 1);
         QVERIFY(onboarding->soundServerReachable());
         QVERIFY(item(view, "start")->isEnabled());
+    }
+
+    // The sound server's answer changes while the window is open.
+    void followsTheSoundServersAnswer()
+    {
+        QQuickView* view = open();
+        QSignalSpy changes(onboarding.get(), &OnboardingWindow::soundServerReachableChanged);
+        reachable = true;
+        onboarding->updateSoundServer();
+        onboarding->updateSoundServer();
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(item(view, "start")->isEnabled());
+        QVERIFY(!hasButton(row(view, "audioRow")));
+        reachable = false;
+        onboarding->updateSoundServer();
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(!item(view, "start")->isEnabled());
+        // Following the answer asks the server nothing.
+        QCOMPARE(requests, 0);
     }
 
     void returnStartsOnlyWithTheSoundServer()
