@@ -2,6 +2,7 @@
 #include "engines/assets/StoreModelLibrary.h"
 #include "engines/audio/PlaybackStreams.h"
 #include "engines/audio/PulseServerCheck.h"
+#include "engines/audio/SoundServerProbe.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/SpeechRecognizer.h"
 #include "engines/speech/SpeechService.h"
@@ -32,11 +33,7 @@
 
 namespace {
 
-// liveCapture is the capture of the running session, told when the capture
-// target changes.
-SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechService& speech,
-                                   ModelStore& models,
-                                   std::weak_ptr<SystemAudioCapture>& liveCapture)
+SessionEngineFactory deviceEngines(const SpeechService& speech, ModelStore& models)
 {
     return {
         [&speech](const QString& locale, const QStringList& glossary) {
@@ -45,11 +42,7 @@ SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechServ
         [&models](const QString& source, const QString& target) {
             return std::make_shared<OnDeviceTranslator>(source, target, models);
         },
-        [&settings, &liveCapture] {
-            auto capture = std::make_shared<SystemAudioCapture>(settings.captureTarget());
-            liveCapture = capture;
-            return capture;
-        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
     };
 }
 
@@ -100,13 +93,7 @@ int main(int argc, char* argv[])
     CommandInterface commands(coordinator);
     if (claim == SingleInstance::Claim::First)
         commands.registerOn(QDBusConnection::sessionBus());
-    std::weak_ptr<SystemAudioCapture> liveCapture;
-    coordinator.setEngineFactory(deviceEngines(settings, speech, modelStore, liveCapture));
-    QObject::connect(&settings, &AppSettings::captureTargetChanged, &settings,
-                     [&settings, &liveCapture] {
-                         if (const auto capture = liveCapture.lock())
-                             capture->setApplication(settings.captureTarget());
-                     });
+    coordinator.setEngineFactory(deviceEngines(speech, modelStore));
     const auto playingApplications = [] {
         return PlaybackStreams::applications(std::chrono::milliseconds(300));
     };
@@ -127,7 +114,7 @@ int main(int argc, char* argv[])
     };
     TolkaraApp* shellApp = nullptr;
     OnboardingWindow onboarding({
-        [&soundServer] { return soundServer.isSoundServerReachable(); },
+        [] { return SoundServerProbe::check().isUsable(); },
         PulseServerCheck::recheck,
         [&speech] { return speech.isAvailable(); },
         DesktopLinks::openSoundSettings,

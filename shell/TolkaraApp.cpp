@@ -31,11 +31,14 @@ TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
 
 TolkaraApp::~TolkaraApp() = default;
 
-void TolkaraApp::launch(const QStringList& arguments)
+QCoro::Task<> TolkaraApp::launch(QStringList arguments)
 {
     hotKeys.registerDefaults([this] { coordinator.toggle(); }, [this] { panel.toggle(); });
 
-    const bool reachable = soundServer.isSoundServerReachable();
+    const QPointer<TolkaraApp> self(this);
+    const bool reachable = co_await soundServer.isSoundServerReachable();
+    if (!self)
+        co_return;
     Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s", QCoreApplication::applicationFilePath(),
               reachable);
 

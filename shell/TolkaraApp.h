@@ -34,7 +34,7 @@ public:
                ServerRecheck recheckSoundServer, QObject* parent = nullptr);
     ~TolkaraApp() override;
 
-    void launch(const QStringList& arguments);
+    QCoro::Task<> launch(QStringList arguments);
     // The running application was launched again.
     void reopen();
     // Stops the session, then quits the event loop; willTerminate() follows.

@@ -3,9 +3,9 @@
 #include "core/Log.h"
 #include "engines/audio/SoundServerProbe.h"
 
-bool PulseServerCheck::isSoundServerReachable()
+QCoro::Task<bool> PulseServerCheck::isSoundServerReachable()
 {
-    return SoundServerProbe::check().isUsable();
+    co_return (co_await SoundServerProbe::checkAsync()).isUsable();
 }
 
 QCoro::Task<bool> PulseServerCheck::recheck()

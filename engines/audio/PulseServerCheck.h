@@ -9,8 +9,8 @@
 class PulseServerCheck : public SoundServerCheck
 {
 public:
-    // Asks the sound server now; blocks for at most about two seconds.
-    bool isSoundServerReachable() override;
+    // Asks the sound server without blocking.
+    QCoro::Task<bool> isSoundServerReachable() override;
     // Asks again without blocking and logs what it found; true when the
     // server is usable. Never throws.
     static QCoro::Task<bool> recheck();

@@ -91,7 +91,7 @@ private slots:
         QTRY_COMPARE(fixture->state(),
                      QStringLiteral("failed:连不上系统声音服务（PulseAudio / PipeWire）"));
         QCOMPARE(fixture->onboarding.shown, 1);
-        QCOMPARE(fixture->status().text(), QString());
+        QCOMPARE(fixture->status().text(), AppCoordinator::soundServerUnreachableMessage());
     }
 
     void withSoundServerThePanelOpensWithTheHint()

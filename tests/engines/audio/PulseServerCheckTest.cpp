@@ -29,9 +29,9 @@ private slots:
     void reachableFollowsTheSoundServer()
     {
         PulseServerCheck check;
-        QVERIFY(check.isSoundServerReachable());
+        QVERIFY(QCoro::waitFor(check.isSoundServerReachable()));
         NoSoundServer none;
-        QVERIFY(!check.isSoundServerReachable());
+        QVERIFY(!QCoro::waitFor(check.isSoundServerReachable()));
     }
 
     void promptChecksAgainAndLogs_data()
