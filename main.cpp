@@ -31,11 +31,7 @@
 
 namespace {
 
-// liveCapture is the capture of the running session, told when the capture
-// target changes.
-SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechService& speech,
-                                   ModelStore& models,
-                                   std::weak_ptr<SystemAudioCapture>& liveCapture)
+SessionEngineFactory deviceEngines(const SpeechService& speech, ModelStore& models)
 {
     return {
         [&speech](const QString& locale, const QStringList& glossary) {
@@ -44,11 +40,7 @@ SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechServ
         [&models](const QString& source, const QString& target) {
             return std::make_shared<OnDeviceTranslator>(source, target, models);
         },
-        [&settings, &liveCapture] {
-            auto capture = std::make_shared<SystemAudioCapture>(settings.captureTarget());
-            liveCapture = capture;
-            return capture;
-        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
     };
 }
 
@@ -99,13 +91,7 @@ int main(int argc, char* argv[])
     CommandInterface commands(coordinator);
     if (claim == SingleInstance::Claim::First)
         commands.registerOn(QDBusConnection::sessionBus());
-    std::weak_ptr<SystemAudioCapture> liveCapture;
-    coordinator.setEngineFactory(deviceEngines(settings, speech, modelStore, liveCapture));
-    QObject::connect(&settings, &AppSettings::captureTargetChanged, &settings,
-                     [&settings, &liveCapture] {
-                         if (const auto capture = liveCapture.lock())
-                             capture->setApplication(settings.captureTarget());
-                     });
+    coordinator.setEngineFactory(deviceEngines(speech, modelStore));
     // One connection answers for the session start, the windows and the tray menu.
     SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);

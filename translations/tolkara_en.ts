@@ -66,10 +66,6 @@
         <translation>Recognition interrupted: </translation>
     </message>
     <message>
-        <source>找不到可采集的音频输出设备。</source>
-        <translation>No audio output device to record from was found.</translation>
-    </message>
-    <message>
         <source>音频采集中断：</source>
         <translation>Audio capture interrupted: </translation>
     </message>
@@ -674,6 +670,13 @@
     <message>
         <source>这个桌面没有办法让字幕窗躲开屏幕共享。共享时只共享会议窗口，不要共享整个屏幕。</source>
         <translation>This desktop has no way to hide the caption panel from screen sharing. When sharing, share only the meeting window, not the whole screen.</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>No audio output device to record from was found.</translation>
     </message>
 </context>
 <context>

@@ -66,10 +66,6 @@
         <translation>Reconnaissance interrompue&#xa0;: </translation>
     </message>
     <message>
-        <source>找不到可采集的音频输出设备。</source>
-        <translation>Aucune sortie audio à capter n&apos;a été trouvée.</translation>
-    </message>
-    <message>
         <source>音频采集中断：</source>
         <translation>Capture audio interrompue&#xa0;: </translation>
     </message>
@@ -674,6 +670,13 @@
     <message>
         <source>这个桌面没有办法让字幕窗躲开屏幕共享。共享时只共享会议窗口，不要共享整个屏幕。</source>
         <translation>Ce bureau ne permet pas de cacher le panneau de sous-titres lors d&apos;un partage d&apos;écran. Partagez seulement la fenêtre de la réunion, pas l&apos;écran entier.</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>Aucune sortie audio à capter n&apos;a été trouvée.</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,7 @@
 #include "text/AppSettings.h"
 #include "text/CaptionLineModel.h"
 #include "text/CaptionStore.h"
+#include "text/Segmenter.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -386,7 +387,7 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
         // its final result.
         const double endPoint = finalAfter - heardAfter;
         const double lineAfter = secondsSince(origin, line->appended) - end;
-        const double goal = 1.4 + endPoint + 0.1;
+        const double goal = Segmenter::Configuration().silenceFlushInterval + endPoint + 0.1;
         if (heardEnd != heardEnds.end()) {
             figures[i].final = endPoint;
             figures[i].line = lineAfter - heardAfter;

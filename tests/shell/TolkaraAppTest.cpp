@@ -116,7 +116,7 @@ private slots:
         QTRY_COMPARE(fixture->state(),
                      QStringLiteral("failed:连不上系统声音服务（PulseAudio / PipeWire）"));
         QCOMPARE(fixture->onboarding.shown, 1);
-        QCOMPARE(fixture->status().text(), QString());
+        QCOMPARE(fixture->status().text(), AppCoordinator::soundServerUnreachableMessage());
     }
 
     // No display here, so no keys at launch: a portal's answer comes later.
