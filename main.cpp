@@ -1,7 +1,6 @@
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/StoreModelLibrary.h"
-#include "engines/audio/PlaybackStreams.h"
-#include "engines/audio/PulseServerCheck.h"
+#include "engines/audio/SoundServerWatch.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/SpeechRecognizer.h"
 #include "engines/speech/SpeechService.h"
@@ -32,11 +31,7 @@
 
 namespace {
 
-// liveCapture is the capture of the running session, told when the capture
-// target changes.
-SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechService& speech,
-                                   ModelStore& models,
-                                   std::weak_ptr<SystemAudioCapture>& liveCapture)
+SessionEngineFactory deviceEngines(const SpeechService& speech, ModelStore& models)
 {
     return {
         [&speech](const QString& locale, const QStringList& glossary) {
@@ -45,11 +40,7 @@ SessionEngineFactory deviceEngines(const AppSettings& settings, const SpeechServ
         [&models](const QString& source, const QString& target) {
             return std::make_shared<OnDeviceTranslator>(source, target, models);
         },
-        [&settings, &liveCapture] {
-            auto capture = std::make_shared<SystemAudioCapture>(settings.captureTarget());
-            liveCapture = capture;
-            return capture;
-        },
+        [] { return std::make_shared<SystemAudioCapture>(); },
     };
 }
 
@@ -100,18 +91,11 @@ int main(int argc, char* argv[])
     CommandInterface commands(coordinator);
     if (claim == SingleInstance::Claim::First)
         commands.registerOn(QDBusConnection::sessionBus());
-    std::weak_ptr<SystemAudioCapture> liveCapture;
-    coordinator.setEngineFactory(deviceEngines(settings, speech, modelStore, liveCapture));
-    QObject::connect(&settings, &AppSettings::captureTargetChanged, &settings,
-                     [&settings, &liveCapture] {
-                         if (const auto capture = liveCapture.lock())
-                             capture->setApplication(settings.captureTarget());
-                     });
-    const auto playingApplications = [] {
-        return PlaybackStreams::applications(std::chrono::milliseconds(300));
-    };
-    PulseServerCheck soundServer;
+    coordinator.setEngineFactory(deviceEngines(speech, modelStore));
+    // One connection answers for the session start, the windows and the tray menu.
+    SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);
+    const auto playingApplications = [&soundServer] { return soundServer.playingApplications(); };
 
     CaptionPanelController panel(coordinator);
     panel.setOnToggle([&coordinator] { coordinator.toggle(); });
@@ -125,44 +109,48 @@ int main(int argc, char* argv[])
     const auto openModelFolder = [&modelStore] {
         return DesktopLinks::openFolder(modelStore.rootPath());
     };
+    HotKeyCenter hotKeys;
     TolkaraApp* shellApp = nullptr;
-    OnboardingWindow onboarding({
-        [&soundServer] { return soundServer.isSoundServerReachable(); },
-        PulseServerCheck::recheck,
-        [&speech] { return speech.isAvailable(); },
-        DesktopLinks::openSoundSettings,
-        openModelFolder,
-        [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
-        [&panel] { panel.show(); },
-    });
+    OnboardingWindow onboarding(
+        {
+            [&soundServer] { return soundServer.reachable(); },
+            [&soundServer] { return soundServer.recheck(); },
+            [&speech] { return speech.isAvailable(); },
+            DesktopLinks::openSoundSettings,
+            openModelFolder,
+            [&shellApp] { shellApp ? shellApp->requestRelaunch() : QCoreApplication::quit(); },
+            [&panel] { panel.show(); },
+        },
+        hotKeys.bindings());
     onboarding.setModels(modelLibrary, settings);
+    QObject::connect(&soundServer, &SoundServerWatch::statusChanged, &onboarding,
+                     &OnboardingWindow::updateSoundServer);
     const auto panelFrame = [&panel] { return panel.frame(); };
     onboarding.setPanelFrame(panelFrame);
     coordinator.setOnboardingPresenter(&onboarding);
-    SettingsWindow settingsWindow(coordinator, openModelFolder);
+    SettingsWindow settingsWindow(coordinator, hotKeys.bindings(), openModelFolder);
     settingsWindow.setModelLibrary(modelLibrary);
     settingsWindow.setPanelFrame(panelFrame);
     settingsWindow.setPlayingApplications(playingApplications);
+    QObject::connect(&soundServer, &SoundServerWatch::playingApplicationsChanged, &settingsWindow,
+                     &SettingsWindow::refreshCaptureTargets);
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     panel.setOnOpenModels([&onboarding] { onboarding.show(); });
-    HotKeyCenter hotKeys;
-    // Where the hot keys do not work, both windows name the commands to bind instead.
-    QObject::connect(&hotKeys, &HotKeyCenter::availabilityChanged, &settingsWindow,
-                     [&onboarding, &settingsWindow](bool available) {
-                         onboarding.setHotKeysAvailable(available);
-                         settingsWindow.setHotKeysAvailable(available);
-                     });
 
     TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer,
-                     PulseServerCheck::recheck);
+                     [&soundServer] { return soundServer.recheck(); });
     shellApp = &shell;
+    // Downloads end while the event loop and the network are still there.
+    shell.setBeforeQuit([&modelStore] { return modelStore.shutdown(); });
     panel.setOnQuit([&shell] { shell.requestQuit(); });
 
-    TrayMenu menu(coordinator, panel,
+    TrayMenu menu(coordinator, panel, hotKeys.bindings(),
                   {[&settingsWindow] { settingsWindow.show(); },
                    [&onboarding] { onboarding.show(); }, [&shell] { shell.requestQuit(); },
                    playingApplications, panelFrame});
     QObject::connect(&panel, &CaptionPanelController::visibleChanged, &menu, &TrayMenu::update);
+    QObject::connect(&soundServer, &SoundServerWatch::playingApplicationsChanged, &menu,
+                     &TrayMenu::updateCaptureTargets);
     TrayIcon tray(coordinator, menu.menu(), [&panel] { panel.toggle(); });
 
     QuitSignals quitSignals;
@@ -183,8 +171,6 @@ int main(int argc, char* argv[])
     coordinator.setPanel(nullptr);
     coordinator.setOnboardingPresenter(nullptr);
     coordinator.setSoundServerCheck(nullptr);
-    // Downloads end while the event loop and the network are still there.
-    modelStore.cancelAll();
     // The next instance may take the bus name only once this one has let go of it.
     instance.release();
     if (shell.relaunchRequested())

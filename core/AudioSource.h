@@ -3,6 +3,7 @@
 #include "core/PcmBuffer.h"
 
 #include <QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -36,4 +37,8 @@ public:
     // an output that is not suspended, reports WaitingForSoundServer while it
     // keeps trying, and Capturing once audio flows again.
     virtual void setStatusHandler(StatusHandler onStatus) = 0;
+    // The one application whose sound is captured; empty for everything the
+    // default output plays. Takes effect at once in a started source, and at
+    // the next start otherwise.
+    virtual void setApplication(const QString& application) = 0;
 };

@@ -22,7 +22,8 @@ public:
 
     // Installs the producer end of the recognizer's input stream (on every start).
     void attach(std::shared_ptr<InputStream> stream);
-    // Any thread. A full bounded stream drops its oldest block.
+    // Any thread. A full bounded stream drops its oldest block and counts it,
+    // for its reader to tell.
     void push(PcmBuffer buffer);
     // Sends what is gathered, then detaches and ends the stream; a second call does nothing.
     void finish();

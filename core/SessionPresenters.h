@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 // The first-run window as the session coordinator sees it.
 class OnboardingPresenter
 {
@@ -9,10 +11,11 @@ public:
 };
 
 // What a session needs of the desktop: the sound server can be reached, with
-// a default output that has a monitor.
+// a default output that has a monitor. Answers from what is already known;
+// only the first answer may have to be awaited. Never blocks.
 class SoundServerCheck
 {
 public:
     virtual ~SoundServerCheck() = default;
-    virtual bool isSoundServerReachable() = 0;
+    virtual QCoro::Task<bool> isSoundServerReachable() = 0;
 };

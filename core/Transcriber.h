@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/AsyncStream.h"
 #include "core/PcmBuffer.h"
-#include "core/TranscriptEvent.h"
+#include "core/TranscriptEventStream.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,8 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-using TranscriptEventStream = AsyncStream<TranscriptEvent>;
 
 // What a prepared recognizer runs on, for the panel's status line.
 struct RecognizerStatus

@@ -5,25 +5,24 @@
 #include "core/SessionPresenters.h"
 #include "session/SessionClock.h"
 #include "session/StatusLine.h"
-#include "session/TaskHandle.h"
-#include "session/TranslationPump.h"
 #include "text/AppSettings.h"
 #include "text/CaptionStore.h"
-#include "text/Segmenter.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class Session;
 class TranscriptSaver;
 
-// The session spine: owns the caption store for the life of the process and
-// runs one listening session at a time (prepare the engines, capture, pause,
-// resume, stop with a fixed teardown order). Main thread only. It knows the
-// engines only through the factories the composition root hands it.
+// The state machine over at most one listening Session (prepare the engines,
+// listen, pause, resume, stop), with what outlives sessions: the caption
+// store, the status line and the transcript saver. Main thread only. It
+// knows the engines only through the factories the composition root hands it.
 class AppCoordinator : public QObject
 {
     Q_OBJECT
@@ -108,6 +107,8 @@ public:
     bool isRunning() const { return m_state.kind() == StateKind::Running; }
     bool isPaused() const { return m_state.kind() == StateKind::Paused; }
     bool isSessionActive() const;
+    // The session of the moment, from start() until it is stopped or fails.
+    std::shared_ptr<const Session> session() const { return m_session; }
 
     CaptionStore* store() const { return m_store; }
     AppSettings* settings() const { return m_settings; }
@@ -116,7 +117,7 @@ public:
 
     // Start, pause or resume, by state; returns at once. However many come in
     // a row, each acts on the same session: a toggle while the session
-    // resumes or stops starts no second transition.
+    // starts, resumes or stops starts no second transition.
     Q_INVOKABLE void toggle();
     // Launches stop() and returns at once.
     Q_INVOKABLE void requestStop();
@@ -127,85 +128,37 @@ public:
     void pause();
     // Starts a new audio source for a paused session.
     QCoro::Task<> resume();
-    // Flushes the last sentence, tears the session down, enters idle and saves
-    // the transcript when enabled. Does nothing in idle and failed.
+    // Closes the session (its last lines still get their translations),
+    // enters idle and saves the transcript when enabled. In failed it only
+    // waits until the failed session has been closed: the state and its
+    // reason stay. Returns once every session it had is closed.
     QCoro::Task<> stop();
-    // Releases the session's engines and tasks (capture, recognizer, event
-    // pump, ticker, sentence queue, translation pump, translator); touches
-    // neither the state nor the store. Awaited at quit.
-    QCoro::Task<> teardown();
-    // Writes the transcript now when saveTranscripts is on and there is a
-    // line (at quit); false, shown on the status line, when that failed.
-    bool saveTranscript();
+    // Writes the transcript when saveTranscripts is on and there is a line
+    // (at quit); done once it and every write before it have finished:
+    // false, shown on the status line, when that failed.
+    QCoro::Task<bool> saveTranscript();
 
 signals:
     void stateChanged();
 
 private:
-    // Names one session from its start() until the next start(). Everything
-    // the session launches holds it weakly: once it has expired, a later
-    // session or the coordinator's end has come. stop() and a breakdown mark
-    // it ended, so that steps of start() and resume() still awaited give up,
-    // while the pumps go on until teardown cancels them.
-    struct Session
-    {
-        bool ended = false;
-        // A resume() is under way: toggles meanwhile start no other one, they
-        // only decide whether the session is left paused when it is done.
-        bool resuming = false;
-        bool pauseWhenResumed = false;
-        // Set once the translator is ready; the pumps hand sentences over to
-        // it until teardown cancels them.
-        std::shared_ptr<SentenceQueue> sentences;
-    };
-    using SessionToken = std::weak_ptr<Session>;
-    // The token's session is the coordinator's latest one.
-    static bool isCurrent(const SessionToken& token) { return !token.expired(); }
-    // ...and it has not ended either.
-    static bool isLive(const SessionToken& token);
-    // Null while the session's lines get no translation.
-    static std::shared_ptr<SentenceQueue> sentenceQueueOf(const SessionToken& token);
-
     void setState(State state);
-    bool reachesSoundServer() const;
-    bool hasSessionLeftovers() const;
-    SessionToken newSession();
+    QCoro::Task<bool> reachesSoundServer() const;
+    // The current session is this one, and it is not closing.
+    bool isLive(const Session* session) const;
+    std::shared_ptr<Session> openSession();
     void beginSession();
-    QCoro::Task<bool> prepareRecognizer(SessionToken token);
-    // In the background: the session listens meanwhile and translates the
-    // sentences that come once the translator is ready.
-    QCoro::Task<> prepareTranslator(SessionToken token);
-    void beginTranslating(const SessionToken& token, std::shared_ptr<Translator> translator);
-    Transcriber::StatusHandler recognizerStatusHandler(const SessionToken& token);
-    // A session that ends no longer waits for its translator.
-    void dropTranslatorNotice();
-    QCoro::Task<bool> startListening(SessionToken token);
     void enterRunning();
-    // The one way a session fails: it ends, the state says why, the status
-    // line shows status (when given) and teardown releases what was made.
-    QCoro::Task<> fail(QString description, std::optional<QString> status);
+    // The one way into failed: the state and the status line say why, the
+    // log too, and the session is closed.
+    QCoro::Task<> fail(QString description, std::optional<QString> status = {});
+    // The state while the recognizer looks for its next engine.
+    static State switchingRecognizer();
+    static QString recognitionInterrupted(const QString& description);
 
-    std::shared_ptr<Transcriber> makeTranscriber(const QString& source) const;
-    std::shared_ptr<Translator> makeTranslator(const QString& source, const QString& target) const;
-    std::shared_ptr<AudioSource> makeAudioSource();
-
-    void startPumps(const SessionToken& token);
-    void handleEvent(const TranscriptEvent& event, const std::shared_ptr<SentenceQueue>& queue);
-    void handleTick(const std::shared_ptr<SentenceQueue>& queue);
-    // The recognizer broke down: the utterance ends, the session waits for the
-    // next engine and goes on with it, or fails where there is none.
-    QCoro::Task<> handleRecognizerFailure(SessionToken token, QString description);
-    void handOver(const QList<Sentence>& sentences, const std::shared_ptr<SentenceQueue>& queue);
-    void updatePendingSource();
-
-    // Starts the audio source in the recognizer's input format.
-    static QCoro::Task<> startCapture(std::shared_ptr<AudioSource> capture,
-                                      std::shared_ptr<Transcriber> transcriber,
-                                      AudioSource::FailureHandler onFailure);
-    AudioSource::FailureHandler captureFailureHandler(const SessionToken& token, bool resumed);
-    QCoro::Task<> handleCaptureFailure(SessionToken token, QString description, bool resumed);
-    AudioSource::StatusHandler captureStatusHandler(const std::shared_ptr<AudioSource>& capture);
-    void handleCaptureStatus(const std::weak_ptr<AudioSource>& source, AudioSource::Status status);
+    void handleCaptureStatus(const Session* session, AudioSource::Status status);
+    void handleRecognizerFailure(const Session* session, const QString& description);
+    void handleRecognizerReplaced(const Session* session, bool goesOn, const QString& description);
 
     AppSettings* m_settings;
     CaptionStore* m_store;
@@ -218,21 +171,10 @@ private:
     SessionClock m_clock;
 
     State m_state = State::idle();
+    // From start() until the session has been stopped or has failed.
     std::shared_ptr<Session> m_session;
-    std::shared_ptr<AudioSource> m_capture;
-    std::shared_ptr<Transcriber> m_transcriber;
-    // Absent while the session shows source text only.
-    std::shared_ptr<Translator> m_translator;
-    // The translator while it prepares.
-    std::shared_ptr<Translator> m_preparingTranslator;
-    // The better language packs coming for the next session, while shown.
-    QString m_laterTranslationNotice;
-    Segmenter m_segmenter;
-    // The recognizer broke down and looks for its next engine.
-    bool m_switchingEngine = false;
-    std::optional<TaskHandle> m_eventTask;
-    std::optional<TaskHandle> m_tickTask;
-    std::optional<TaskHandle> m_translationTask;
-    // Absent until the translator is ready: lines appended meanwhile get no translation.
-    std::shared_ptr<SentenceQueue> m_sentenceQueue;
+    // Failed sessions still being closed.
+    QList<std::shared_ptr<Session>> m_closing;
+    // Toggles that came while the session resumed: it is paused again when resumed.
+    bool m_pauseWhenResumed = false;
 };

@@ -16,6 +16,7 @@ QCoro::Task<> run(std::shared_ptr<CancellableSleep> sleep, TaskHandle task,
         if (task.isCancelled() || !tick())
             break;
     }
+    task.markFinished();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <functional>
 #include <memory>
 
@@ -15,11 +17,13 @@ public:
     void cancel() const;
     bool isCancelled() const;
 
+    // Called by the task as it returns; whoever awaits finished() goes on.
+    void markFinished() const;
+    bool isFinished() const;
+    // Resumes once the task has returned; at once when it has.
+    QCoro::Task<> finished() const;
+
 private:
-    struct Shared
-    {
-        bool cancelled = false;
-        std::function<void()> wakeUp;
-    };
+    struct Shared;
     std::shared_ptr<Shared> m_shared;
 };

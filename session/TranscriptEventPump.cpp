@@ -10,6 +10,7 @@ QCoro::Task<> run(std::shared_ptr<TranscriptEventStream> events, TaskHandle task
         if (!event || task.isCancelled() || !handler(*event))
             break;
     }
+    task.markFinished();
 }
 
 } // namespace

@@ -9,18 +9,29 @@
 #include <QAbstractItemModel>
 #include <QFileInfo>
 
+#include <optional>
+#include <utility>
+
 TranscriptSaver::TranscriptSaver(CaptionStore& store, AppSettings& settings, StatusLine& status,
-                                 QObject* parent)
-    : QObject(parent), m_store(store), m_settings(settings), m_status(status)
+                                 QObject* parent, Write write)
+    : QObject(parent), m_store(store), m_settings(settings), m_status(status),
+      m_write(std::move(write))
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { write(false); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { queue(false); });
     QAbstractItemModel* lines = m_store.lineModel();
     connect(lines, &QAbstractItemModel::rowsInserted, this,
             [this] { schedule(m_translationsExpected ? longestDelay : settledDelay); });
     // A line's translation arrived, or failed: the line is settled.
     connect(lines, &QAbstractItemModel::dataChanged, this, [this] { schedule(settledDelay); });
     connect(&m_store, &CaptionStore::oldestLinesLeaving, this, &TranscriptSaver::keepLeavingLines);
+}
+
+TranscriptSaver::~TranscriptSaver()
+{
+    m_worker.stop();
+    for (const Waiter& waiter : m_waiting)
+        waiter.done->finish();
 }
 
 QString TranscriptSaver::failureNotice(const QString& error)
@@ -36,9 +47,20 @@ void TranscriptSaver::beginSession()
     m_status.clear(StatusLine::Notice::SaveFailure);
 }
 
-bool TranscriptSaver::save()
+void TranscriptSaver::save()
 {
-    return write(true);
+    queue(true);
+}
+
+QCoro::Task<bool> TranscriptSaver::written()
+{
+    if (!m_writing)
+        co_return true;
+    auto done = std::make_shared<AsyncStream<bool>>();
+    m_waiting.push_back({m_lastNumber, done});
+    // Nothing when the saver went first: its last writes were dropped.
+    const std::optional<bool> saved = co_await done->next();
+    co_return saved.value_or(false);
 }
 
 void TranscriptSaver::schedule(std::chrono::milliseconds within)
@@ -50,41 +72,84 @@ void TranscriptSaver::schedule(std::chrono::milliseconds within)
         m_timer.start(within);
 }
 
-bool TranscriptSaver::write(bool completing)
+void TranscriptSaver::queue(bool completing)
 {
     m_timer.stop();
     if (!m_settings.saveTranscripts() || m_store.lineCount() == 0)
-        return true;
-    TranscriptFile& file = fileOfThisSession();
-    const QString markdown = this->markdown();
-    const bool upToDate = markdown == m_written && QFileInfo(file.path()).isFile();
+        return;
+    Snapshot snapshot{fileOfThisSession(), markdown(), completing, ++m_lastNumber};
+    // Only a file's newest text is worth writing; a text for another file
+    // must still be written, so it waits its turn.
+    if (!m_queued.empty() && m_queued.back().file == snapshot.file) {
+        snapshot.completing = snapshot.completing || m_queued.back().completing;
+        m_queued.back() = std::move(snapshot);
+    } else {
+        m_queued.push_back(std::move(snapshot));
+    }
+    if (!m_writing)
+        writeNext();
+}
+
+void TranscriptSaver::writeNext()
+{
+    m_writing = !m_queued.empty();
+    if (!m_writing)
+        return;
+    m_worker.post([this, snapshot = std::move(m_queued.front())] { write(snapshot); });
+    m_queued.pop_front();
+}
+
+void TranscriptSaver::write(const Snapshot& snapshot)
+{
+    SessionFile& target = *snapshot.file;
     QString error;
-    if (!upToDate && !file.save(markdown, &error)) {
+    const bool upToDate =
+        snapshot.markdown == target.onDisk && QFileInfo(target.file.path()).isFile();
+    const bool saved = upToDate || m_write(target.file, snapshot.markdown, &error);
+    if (saved)
+        target.onDisk = snapshot.markdown;
+    QMetaObject::invokeMethod(
+        this,
+        [this, number = snapshot.number, completing = snapshot.completing, saved, error] {
+            report(number, completing, saved, error);
+        },
+        Qt::QueuedConnection);
+}
+
+void TranscriptSaver::report(quint64 number, bool completing, bool saved, const QString& error)
+{
+    if (saved) {
+        m_failing = false;
+        m_status.clear(StatusLine::Notice::SaveFailure);
+        if (completing)
+            Log::info(Log::session(), "会话记录已保存");
+    } else {
         // While the disk stays full, a draft failure is logged once.
         if (completing || !m_failing)
             Log::error(Log::session(), "保存会话记录失败: %s", error);
         m_failing = true;
         m_status.set(StatusLine::Notice::SaveFailure, failureNotice(error));
-        return false;
     }
-    m_written = markdown;
-    m_failing = false;
-    m_status.clear(StatusLine::Notice::SaveFailure);
-    if (completing)
-        Log::info(Log::session(), "会话记录已保存");
-    return true;
+    // Every snapshot up to this one has been dealt with.
+    std::erase_if(m_waiting, [number, saved](const Waiter& waiter) {
+        if (waiter.number > number)
+            return false;
+        waiter.done->push(saved);
+        return true;
+    });
+    writeNext();
 }
 
-TranscriptFile& TranscriptSaver::fileOfThisSession()
+const std::shared_ptr<TranscriptSaver::SessionFile>& TranscriptSaver::fileOfThisSession()
 {
     // Lines put into a store that never started a session count as one session.
     const QDateTime startedAt = m_store.sessionStartedAt();
-    if (!m_file || (startedAt.isValid() && m_file->startedAt() != startedAt)) {
-        m_file.emplace(startedAt.isValid() ? startedAt : QDateTime::currentDateTime());
-        m_written.clear();
+    if (!m_file || (startedAt.isValid() && m_file->file.startedAt() != startedAt)) {
+        m_file = std::make_shared<SessionFile>(SessionFile{
+            TranscriptFile(startedAt.isValid() ? startedAt : QDateTime::currentDateTime()), {}});
         m_leftEntries.clear();
     }
-    return *m_file;
+    return m_file;
 }
 
 void TranscriptSaver::keepLeavingLines(int count)

@@ -1,5 +1,7 @@
 #include "shell/CommandLine.h"
 
+#include "core/HotKeyBindings.h"
+#include "shell/HotKeyCenter.h"
 #include "shell/SingleInstance.h"
 
 #include <QCommandLineOption>
@@ -22,11 +24,11 @@ struct CommandOption
 };
 
 constexpr std::array commandOptions{
-    CommandOption{CommandLine::Command::Toggle, "toggle", "Toggle",
-                  QT_TRANSLATE_NOOP("CommandLine", "开始、暂停或继续听（同 Alt+Super+T）；"
-                                                   "Tolkara 没在运行时启动它并开始听。")},
+    CommandOption{
+        CommandLine::Command::Toggle, "toggle", "Toggle",
+        QT_TRANSLATE_NOOP("CommandLine", "开始、暂停或继续听；Tolkara 没在运行时启动它并开始听。")},
     CommandOption{CommandLine::Command::TogglePanel, "toggle-panel", "TogglePanel",
-                  QT_TRANSLATE_NOOP("CommandLine", "显示或隐藏字幕窗（同 Alt+Super+H）。")},
+                  QT_TRANSLATE_NOOP("CommandLine", "显示或隐藏字幕窗。")},
     CommandOption{CommandLine::Command::Stop, "stop", "Stop",
                   QT_TRANSLATE_NOOP("CommandLine", "停止并结束会话。")},
     CommandOption{CommandLine::Command::CopyTranscript, "copy-transcript", "CopyTranscript",
@@ -53,7 +55,16 @@ QString dashed(const QString& name)
 
 CommandLine::CommandLine(const QStringList& arguments)
 {
-    parser.setApplicationDescription(tr("在字幕窗里显示电脑正在播放的语音的双语字幕。"));
+    // Printed before any key is registered: what Tolkara asks for, not what the desktop bound.
+    using Action = HotKeyCenter::Action;
+    parser.setApplicationDescription(
+        tr("在字幕窗里显示电脑正在播放的语音的双语字幕。") + QStringLiteral("\n\n") +
+        tr("Tolkara 向桌面请求快捷键 %1 开始/暂停、%2 显示/隐藏字幕窗；桌面可能绑定别的键，"
+           "也可能不绑定，实际的键见托盘菜单。没有快捷键时，可以在桌面的键盘设置里把 %3 "
+           "和 %4 设成自定义快捷键。")
+            .arg(HotKeyCenter::requestedKeys(Action::ToggleListening),
+                 HotKeyCenter::requestedKeys(Action::TogglePanel),
+                 HotKeyBindings::toggleListeningCommand(), HotKeyBindings::togglePanelCommand()));
     const QCommandLineOption help = parser.addHelpOption();
     QStringList known = {QStringLiteral("--help-all")};
     for (const QString& name : help.names())

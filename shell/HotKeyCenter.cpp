@@ -48,6 +48,12 @@ HotKeyCenter::HotKeyCenter() = default;
 
 HotKeyCenter::~HotKeyCenter() = default;
 
+QString HotKeyCenter::requestedKeys(Action action)
+{
+    return action == Action::ToggleListening ? QStringLiteral("Alt+Super+T")
+                                             : QStringLiteral("Alt+Super+H");
+}
+
 void HotKeyCenter::registerDefaults(std::function<void()> toggleListening,
                                     std::function<void()> togglePanel)
 {
@@ -56,15 +62,15 @@ void HotKeyCenter::registerDefaults(std::function<void()> toggleListening,
         qGuiApp->installNativeEventFilter(this);
         filterInstalled = true;
     }
-    bool grabbed = true;
-    grabbed &= registerKey(Action::ToggleListening, XK_t, std::move(toggleListening));
-    grabbed &= registerKey(Action::TogglePanel, XK_h, std::move(togglePanel));
+    const bool listening = registerKey(Action::ToggleListening, XK_t, std::move(toggleListening));
+    const bool panel = registerKey(Action::TogglePanel, XK_h, std::move(togglePanel));
     if (connection)
-        setAvailable(grabbed);
+        m_bindings.set(listening ? requestedKeys(Action::ToggleListening) : QString(),
+                       panel ? requestedKeys(Action::TogglePanel) : QString());
     else if (inWaylandSession())
         bindThroughPortal();
     else
-        setAvailable(false);
+        m_bindings.set({}, {});
 }
 
 void HotKeyCenter::bindThroughPortal()
@@ -72,26 +78,20 @@ void HotKeyCenter::bindThroughPortal()
     if (!portal) {
         portal = std::make_unique<PortalShortcuts>();
         connect(portal.get(), &PortalShortcuts::activated, this, &HotKeyCenter::dispatch);
-        connect(portal.get(), &PortalShortcuts::refused, this, [this] { setAvailable(false); });
+        connect(portal.get(), &PortalShortcuts::triggersChanged, this, [this] {
+            m_bindings.set(portal->trigger(quint32(Action::ToggleListening)),
+                           portal->trigger(quint32(Action::TogglePanel)));
+        });
     }
     if (!portal->isOffered()) {
         Log::error(Log::ui(), "全局快捷键未注册：桌面 %s 不提供全局快捷键接口",
                    QGuiApplication::platformName());
-        setAvailable(false);
+        m_bindings.set({}, {});
         return;
     }
-    setAvailable(true);
     portal->bind(
         {{quint32(Action::ToggleListening), QStringLiteral("ALT+LOGO+t"), tr("开始/暂停")},
          {quint32(Action::TogglePanel), QStringLiteral("ALT+LOGO+h"), tr("显示/隐藏字幕窗")}});
-}
-
-void HotKeyCenter::setAvailable(bool value)
-{
-    if (available == value)
-        return;
-    available = value;
-    emit availabilityChanged(available);
 }
 
 bool HotKeyCenter::registerKey(Action action, std::uint32_t keysym, std::function<void()> handler)
@@ -147,6 +147,7 @@ void HotKeyCenter::unregisterAll()
     handlers.clear();
     if (portal)
         portal->unbind();
+    m_bindings.set({}, {});
 }
 
 bool HotKeyCenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/HotKeyBindings.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -11,10 +14,11 @@
 
 class PortalShortcuts;
 
-// The two system-wide shortcuts, Alt+Super+T and Alt+Super+H. On X11 they are
-// key grabs on the root window; in a Wayland session (even when the windows
-// go through XWayland, whose grabs see only its own windows' keys) the
-// desktop portal's global shortcuts, where the desktop offers them.
+// The two system-wide shortcuts, asked for as Alt+Super+T and Alt+Super+H. On
+// X11 they are key grabs on the root window; in a Wayland session (even when
+// the windows go through XWayland, whose grabs see only its own windows' keys)
+// the desktop portal's global shortcuts, where the desktop offers them; the
+// portal may bind other keys, or none.
 class HotKeyCenter : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -31,22 +35,21 @@ public:
     HotKeyCenter();
     ~HotKeyCenter() override;
 
+    // The keys Tolkara asks for, as the windows name them.
+    static QString requestedKeys(Action action);
+
     void registerDefaults(std::function<void()> toggleListening, std::function<void()> togglePanel);
     void unregisterAll();
 
-    // False when a key could not be grabbed, the desktop offers no global
-    // shortcuts or declined them: the windows then show the commands to bind
-    // in the desktop's own keyboard settings.
-    bool isAvailable() const { return available; }
+    // The keys that work now: none for a key another client holds, on a
+    // desktop without global shortcuts, or where the user declined them.
+    HotKeyBindings& bindings() { return m_bindings; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // Runs the action registered under id on the next turn of the main loop;
     // an id without an action does nothing.
     void dispatch(quint32 id);
-
-signals:
-    void availabilityChanged(bool available);
 
 private:
     struct Grab
@@ -60,11 +63,10 @@ private:
     bool registerKey(Action action, std::uint32_t keysym, std::function<void()> handler);
     bool grabOnX11(Action action, std::uint32_t keysym);
     void bindThroughPortal();
-    void setAvailable(bool value);
 
     std::map<quint32, std::function<void()>> handlers;
     std::vector<Grab> grabs;
     bool filterInstalled = false;
-    bool available = true;
+    HotKeyBindings m_bindings;
     std::unique_ptr<PortalShortcuts> portal;
 };

@@ -44,6 +44,13 @@ QString token()
     return QStringLiteral("tolkara") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+QList<PortalShortcut> listedShortcuts(const QVariant& shortcuts)
+{
+    if (!shortcuts.canConvert<QDBusArgument>())
+        return {};
+    return qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
+}
+
 QString shortcutName(quint32 id)
 {
     return QStringLiteral("tolkara-%1").arg(id);
@@ -123,7 +130,8 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results,
         creating = false;
     if (response != 0) {
         Log::error(Log::ui(), "注册全局快捷键失败 status=%d", int(response));
-        emit refused();
+        triggers.clear();
+        emit triggersChanged();
         return;
     }
 
@@ -133,6 +141,9 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results,
         QDBusConnection::sessionBus().connect(
             portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
             SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        QDBusConnection::sessionBus().connect(portalService, portalPath, shortcutsInterface,
+                                              QStringLiteral("ShortcutsChanged"), this,
+                                              SLOT(onShortcutsChanged(QDBusMessage)));
         request(Step::ListShortcuts, QStringLiteral("ListShortcuts"),
                 {QVariant::fromValue(QDBusObjectPath(sessionHandle))});
         break;
@@ -140,6 +151,7 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results,
         bindMissing(results);
         break;
     case Step::BindShortcuts:
+        takeTriggers(results.value(QStringLiteral("shortcuts")));
         break;
     }
 }
@@ -148,11 +160,8 @@ void PortalShortcuts::bindMissing(const QVariantMap& listed)
 {
     QSet<QString> known;
     const QVariant shortcuts = listed.value(QStringLiteral("shortcuts"));
-    if (shortcuts.canConvert<QDBusArgument>()) {
-        for (const PortalShortcut& shortcut :
-             qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>()))
-            known.insert(shortcut.id);
-    }
+    for (const PortalShortcut& shortcut : listedShortcuts(shortcuts))
+        known.insert(shortcut.id);
 
     QList<PortalShortcut> list;
     for (const Shortcut& shortcut : pending)
@@ -162,8 +171,10 @@ void PortalShortcuts::bindMissing(const QVariantMap& listed)
     const bool allKnown = std::all_of(list.cbegin(), list.cend(), [&known](const auto& shortcut) {
         return known.contains(shortcut.id);
     });
-    if (allKnown)
+    if (allKnown) {
+        takeTriggers(shortcuts);
         return;
+    }
     request(Step::BindShortcuts, QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(sessionHandle)), QVariant::fromValue(list),
              QString()});
@@ -180,9 +191,36 @@ void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString&
     }
 }
 
+void PortalShortcuts::takeTriggers(const QVariant& shortcuts)
+{
+    triggers.clear();
+    for (const PortalShortcut& listed : listedShortcuts(shortcuts)) {
+        for (const Shortcut& shortcut : pending) {
+            if (shortcutName(shortcut.id) == listed.id)
+                triggers[shortcut.id] =
+                    listed.options.value(QStringLiteral("trigger_description")).toString();
+        }
+    }
+    emit triggersChanged();
+}
+
+void PortalShortcuts::onShortcutsChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 2 && arguments.at(0).value<QDBusObjectPath>().path() == sessionHandle)
+        takeTriggers(arguments.at(1));
+}
+
+QString PortalShortcuts::trigger(quint32 id) const
+{
+    const auto found = triggers.find(id);
+    return found == triggers.end() ? QString() : found->second;
+}
+
 void PortalShortcuts::unbind()
 {
     pending.clear();
+    triggers.clear();
     // Answers still on their way find nothing to continue.
     requests.clear();
     creating = false;

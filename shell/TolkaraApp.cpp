@@ -1,5 +1,6 @@
 #include "shell/TolkaraApp.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/Log.h"
 #include "core/PanelControl.h"
 #include "core/SessionPresenters.h"
@@ -19,6 +20,13 @@ bool TolkaraApp::hasAutostartArgument(const QStringList& arguments)
            arguments.contains(QStringLiteral("--toggle"));
 }
 
+QString TolkaraApp::launchHint(const QString& toggleKeys)
+{
+    if (toggleKeys.isEmpty())
+        return tr("点右上角 ▶ 或运行 %1 开始听").arg(HotKeyBindings::toggleListeningCommand());
+    return tr("点右上角 ▶ 或按 %1 开始听").arg(toggleKeys);
+}
+
 TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
                        OnboardingPresenter& onboarding, HotKeyCenter& hotKeys,
                        SoundServerCheck& soundServer, ServerRecheck recheckSoundServer,
@@ -27,15 +35,29 @@ TolkaraApp::TolkaraApp(AppCoordinator& coordinator, PanelControl& panel,
       hotKeys(hotKeys), soundServer(soundServer), recheckSoundServer(std::move(recheckSoundServer))
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TolkaraApp::willTerminate);
+    // A portal answers after the launch; a session clears the hint for good.
+    connect(&hotKeys.bindings(), &HotKeyBindings::changed, this, [this] {
+        if (!this->coordinator.statusLine()->notice(StatusLine::Notice::LaunchHint).isEmpty())
+            showLaunchHint();
+    });
+}
+
+void TolkaraApp::showLaunchHint()
+{
+    coordinator.statusLine()->set(StatusLine::Notice::LaunchHint,
+                                  launchHint(hotKeys.bindings().toggleListening()));
 }
 
 TolkaraApp::~TolkaraApp() = default;
 
-void TolkaraApp::launch(const QStringList& arguments)
+QCoro::Task<> TolkaraApp::launch(QStringList arguments)
 {
+    QPointer<TolkaraApp> self(this);
     hotKeys.registerDefaults([this] { coordinator.toggle(); }, [this] { panel.toggle(); });
 
-    const bool reachable = soundServer.isSoundServerReachable();
+    const bool reachable = co_await soundServer.isSoundServerReachable();
+    if (!self)
+        co_return;
     Log::info(Log::ui(), "应用启动 程序=%s 系统音频=%s", QCoreApplication::applicationFilePath(),
               reachable);
 
@@ -48,13 +70,13 @@ void TolkaraApp::launch(const QStringList& arguments)
     } else if (settings.isFirstLaunch()) {
         // The models come before the first interview: "开始使用" shows the panel.
         Log::info(Log::ui(), "首次启动：打开首次使用窗口");
-        coordinator.statusLine()->set(StatusLine::Notice::LaunchHint, launchHint());
+        showLaunchHint();
         onboarding.show();
         settings.markFirstRunShown();
         if (!reachable)
             promptLater();
     } else if (reachable) {
-        coordinator.statusLine()->set(StatusLine::Notice::LaunchHint, launchHint());
+        showLaunchHint();
         panel.show();
     } else {
         onboarding.show();
@@ -82,19 +104,46 @@ void TolkaraApp::reopen()
 
 void TolkaraApp::requestQuit()
 {
-    // A second request while the session is still stopping quits at once.
-    if (m_quitting) {
+    switch (m_quitting) {
+    case Quitting::No:
+        m_quitting = Quitting::Stopping;
+        quitAfterStopping();
+        return;
+    case Quitting::Stopping:
+        m_quitting = Quitting::Saving;
+        quitAfterSaving();
+        return;
+    case Quitting::Saving:
         QCoreApplication::quit();
         return;
     }
-    m_quitting = true;
-    quitAfterStopping();
 }
 
 QCoro::Task<> TolkaraApp::quitAfterStopping()
 {
     QPointer<TolkaraApp> self(this);
     co_await coordinator.stop();
+    // A second request may have stopped waiting for the session already.
+    if (self && m_quitting == Quitting::Stopping) {
+        m_quitting = Quitting::Saving;
+        co_await quitAfterSaving();
+    }
+}
+
+QCoro::Task<> TolkaraApp::quitAfterSaving()
+{
+    QPointer<TolkaraApp> self(this);
+    // The writes run on the transcript's worker; the loop goes on meanwhile.
+    co_await coordinator.saveTranscript();
+    if (self)
+        co_await self->finishQuitting();
+}
+
+QCoro::Task<> TolkaraApp::finishQuitting()
+{
+    QPointer<TolkaraApp> self(this);
+    if (m_beforeQuit)
+        co_await m_beforeQuit();
     if (self)
         QCoreApplication::quit();
 }
@@ -111,5 +160,4 @@ void TolkaraApp::willTerminate()
         return;
     m_terminated = true;
     hotKeys.unregisterAll();
-    coordinator.saveTranscript();
 }

@@ -1,5 +1,6 @@
 #include "shell/TrayMenu.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/PanelControl.h"
 #include "core/ScreenSharing.h"
 #include "session/SessionStateLabel.h"
@@ -17,39 +18,39 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <QTimer>
 
 #include <utility>
 
 using Kind = AppCoordinator::StateKind;
 
-QString TrayMenu::primaryTitle(const AppCoordinator::State& state)
+QString TrayMenu::primaryTitle(const AppCoordinator::State& state, const QString& keys)
 {
     switch (state.kind()) {
     case Kind::Idle:
     case Kind::Failed:
-        return tr("开始听 (Alt+Super+T)");
+        return tr("开始听 (%1)").arg(keys);
     case Kind::Preparing:
         return tr("正在准备…");
     case Kind::Running:
     case Kind::Waiting:
-        return tr("暂停 (Alt+Super+T)");
+        return tr("暂停 (%1)").arg(keys);
     case Kind::Paused:
-        return tr("继续 (Alt+Super+T)");
+        return tr("继续 (%1)").arg(keys);
     }
     return {};
 }
 
-TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions actions,
-                   QObject* parent)
-    : QObject(parent), coordinator(coordinator), panel(panel), actions(std::move(actions)),
-      m_menu(std::make_unique<QMenu>())
+TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, const HotKeyBindings& hotKeys,
+                   Actions actions, QObject* parent)
+    : QObject(parent), coordinator(coordinator), panel(panel), hotKeys(hotKeys),
+      actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
 {
     build();
     // The panel's visibility is read as the menu opens.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::update);
     m_menu->installEventFilter(this);
     connect(&coordinator, &AppCoordinator::stateChanged, this, &TrayMenu::update);
+    connect(&hotKeys, &HotKeyBindings::changed, this, &TrayMenu::update);
     connect(coordinator.store(), &CaptionStore::lineCountChanged, this,
             &TrayMenu::updateTranscriptItems);
     AppSettings* settings = coordinator.settings();
@@ -57,8 +58,7 @@ TrayMenu::TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions act
                          &AppSettings::targetLanguageChanged, &AppSettings::clickThroughChanged,
                          &AppSettings::hideFromScreenSharingChanged})
         connect(settings, changed, this, &TrayMenu::update);
-    connect(settings, &AppSettings::captureTargetChanged, this,
-            [this] { fillCaptureTargets(m_captureTarget->isVisible()); });
+    connect(settings, &AppSettings::captureTargetChanged, this, &TrayMenu::updateCaptureTargets);
     update();
 }
 
@@ -169,10 +169,10 @@ void TrayMenu::update()
     const AppSettings& settings = *coordinator.settings();
 
     m_status->setText(SessionStateLabel::of(state));
-    m_primary->setText(primaryTitle(state));
+    m_primary->setText(primaryTitle(state, hotKeys.toggleListeningOrCommand()));
     m_stop->setEnabled(active);
     const QString panelTitle = panel.isVisible() ? tr("隐藏字幕窗") : tr("显示字幕窗");
-    m_panelSwitch->setText(panelTitle + QStringLiteral("\tAlt+Super+H"));
+    m_panelSwitch->setText(panelTitle + QLatin1Char('\t') + hotKeys.togglePanelOrCommand());
 
     checkOption(m_displayMode, int(settings.displayMode()));
     // Languages are read when a session starts, so they stay locked during one.
@@ -253,25 +253,17 @@ void TrayMenu::addCaptureTargetChoice()
     AppSettings* settings = coordinator.settings();
     addOption(m_captureTarget, tr("全部系统声音"), QString(),
               [settings] { settings->setCaptureTarget({}); });
-    fillCaptureTargets(false);
-    // Applications start and stop playing while the user looks.
-    auto* refresh = new QTimer(m_captureTarget);
-    refresh->setInterval(2000);
-    connect(refresh, &QTimer::timeout, this, [this] { fillCaptureTargets(true); });
-    connect(m_captureTarget, &QMenu::aboutToShow, this, [this, refresh] {
-        fillCaptureTargets(true);
-        refresh->start();
-    });
-    connect(m_captureTarget, &QMenu::aboutToHide, refresh, &QTimer::stop);
+    updateCaptureTargets();
+    connect(m_captureTarget, &QMenu::aboutToShow, this, &TrayMenu::updateCaptureTargets);
 }
 
-void TrayMenu::fillCaptureTargets(bool askPlaying)
+// Options that stay keep their place, so a pointer on one stays on it.
+void TrayMenu::updateCaptureTargets()
 {
     AppSettings* settings = coordinator.settings();
     const QString chosen = settings->captureTarget();
-    const QList<PlaybackApplication> playing = askPlaying && actions.playingApplications
-                                                   ? actions.playingApplications()
-                                                   : QList<PlaybackApplication>();
+    const QList<PlaybackApplication> playing =
+        actions.playingApplications ? actions.playingApplications() : QList<PlaybackApplication>();
     const QList<PlaybackApplication> offered = PlaybackApplication::offered(playing, chosen);
     // The first option, the whole system sound, always stays.
     QList<QAction*> options = m_captureTarget->actions().mid(1);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class HotKeyBindings;
 class PanelControl;
 class QAction;
 class QMenu;
@@ -27,18 +28,20 @@ public:
         std::function<void()> showSettings;
         std::function<void()> showOnboarding;
         std::function<void()> quit;
-        // The applications playing now, for the "收听" choice; asked each
-        // time that choice opens and while it stays open.
+        // The applications playing, for the "收听" choice, as the sound
+        // server last told; never blocks. updateCaptureTargets() follows
+        // their changes.
         std::function<QList<PlaybackApplication>()> playingApplications;
         // Where the caption panel is: the export dialog opens clear of it.
         std::function<QRect()> panelFrame = {};
     };
 
     static QString suggestedExportName() { return QStringLiteral("interview-transcript.md"); }
-    static QString primaryTitle(const AppCoordinator::State& state);
+    // keys: those bound to the action, or the command to bind.
+    static QString primaryTitle(const AppCoordinator::State& state, const QString& keys);
 
-    TrayMenu(AppCoordinator& coordinator, PanelControl& panel, Actions actions,
-             QObject* parent = nullptr);
+    TrayMenu(AppCoordinator& coordinator, PanelControl& panel, const HotKeyBindings& hotKeys,
+             Actions actions, QObject* parent = nullptr);
     ~TrayMenu() override;
 
     QMenu* menu() const;
@@ -48,6 +51,8 @@ public slots:
     void update();
     // The plain-text transcript onto the clipboard ("复制本场记录").
     void copyTranscript();
+    // The applications playing changed: the "收听" choice follows, open or not.
+    void updateCaptureTargets();
 
 protected:
     // An open menu holds the keyboard: the items' shortcuts are matched here.
@@ -66,13 +71,11 @@ private:
     void addDisplayModeChoice();
     QMenu* addLanguageChoice(const QString& name, const QString& title, bool sources);
     void addCaptureTargetChoice();
-    // Without asking, only the whole system sound and the chosen application.
-    // Options that stay keep their place, so a pointer on one stays on it.
-    void fillCaptureTargets(bool askPlaying);
     QAction* addCheckItem(const QString& name, const QString& title, std::function<void(bool)> set);
 
     AppCoordinator& coordinator;
     PanelControl& panel;
+    const HotKeyBindings& hotKeys;
     Actions actions;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_status = nullptr;

@@ -16,6 +16,7 @@
 class Segmenter
 {
 public:
+    // The defaults are what every session uses.
     struct Configuration
     {
         double silenceFlushInterval = 1.4;

@@ -66,10 +66,6 @@
         <translation>Recognition interrupted: </translation>
     </message>
     <message>
-        <source>找不到可采集的音频输出设备。</source>
-        <translation>No audio output device to record from was found.</translation>
-    </message>
-    <message>
         <source>音频采集中断：</source>
         <translation>Audio capture interrupted: </translation>
     </message>
@@ -175,14 +171,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>开始、暂停或继续听（同 Alt+Super+T）；Tolkara 没在运行时启动它并开始听。</source>
-        <translation>Start, pause or resume listening (like Alt+Super+T); starts Tolkara and listens when it is not running.</translation>
-    </message>
-    <message>
-        <source>显示或隐藏字幕窗（同 Alt+Super+H）。</source>
-        <translation>Show or hide the caption panel (like Alt+Super+H).</translation>
-    </message>
-    <message>
         <source>停止并结束会话。</source>
         <translation>Stop and end the session.</translation>
     </message>
@@ -230,6 +218,18 @@
         <source>正在运行的 Tolkara 没有回应：%1</source>
         <translation>The running Tolkara did not answer: %1</translation>
     </message>
+    <message>
+        <source>开始、暂停或继续听；Tolkara 没在运行时启动它并开始听。</source>
+        <translation>Start, pause or resume listening; starts Tolkara and listens when it is not running.</translation>
+    </message>
+    <message>
+        <source>显示或隐藏字幕窗。</source>
+        <translation>Show or hide the caption panel.</translation>
+    </message>
+    <message>
+        <source>Tolkara 向桌面请求快捷键 %1 开始/暂停、%2 显示/隐藏字幕窗；桌面可能绑定别的键，也可能不绑定，实际的键见托盘菜单。没有快捷键时，可以在桌面的键盘设置里把 %3 和 %4 设成自定义快捷键。</source>
+        <translation>Tolkara asks the desktop for the hot keys %1 to start/pause and %2 to show/hide the caption panel; the desktop may bind other keys, or none: the tray menu shows the keys bound. Without hot keys, %3 and %4 can be set as custom shortcuts in the desktop’s keyboard settings.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayMode</name>
@@ -255,6 +255,13 @@
     <message>
         <source>重定向次数过多</source>
         <translation>too many redirects</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyBindings</name>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
     </message>
 </context>
 <context>
@@ -553,10 +560,6 @@
         <translation>No XWayland: the caption panel may be covered by other windows and does not appear on every desktop.</translation>
     </message>
     <message>
-        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
-        <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
-    </message>
-    <message>
         <source>识别模型和语言包</source>
         <translation>Recognition models and language packs</translation>
     </message>
@@ -667,6 +670,13 @@
     <message>
         <source>这个桌面没有办法让字幕窗躲开屏幕共享。共享时只共享会议窗口，不要共享整个屏幕。</source>
         <translation>This desktop has no way to hide the caption panel from screen sharing. When sharing, share only the meeting window, not the whole screen.</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>No audio output device to record from was found.</translation>
     </message>
 </context>
 <context>
@@ -793,18 +803,6 @@
         <translation>Click-through (the caption panel can&apos;t be clicked)</translation>
     </message>
     <message>
-        <source>快捷键：</source>
-        <translation>Hot keys: </translation>
-    </message>
-    <message>
-        <source> 开始/暂停，</source>
-        <translation> start/pause, </translation>
-    </message>
-    <message>
-        <source> 显示/隐藏字幕窗</source>
-        <translation> show/hide the caption panel</translation>
-    </message>
-    <message>
         <source>面试官说的语言</source>
         <translation>Interviewer language</translation>
     </message>
@@ -871,10 +869,6 @@
     <message>
         <source>屏幕共享时对他人隐藏字幕窗</source>
         <translation>Hide the caption panel when sharing the screen</translation>
-    </message>
-    <message>
-        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
-        <translation>This desktop offers no global shortcuts. Add custom shortcuts in the desktop’s keyboard settings: %1 starts/pauses, %2 shows/hides the caption panel.</translation>
     </message>
     <message>
         <source>收听</source>
@@ -955,6 +949,18 @@
         <source>有 %1 个词条超过 %2 个字符或超出 %3 条，没有保存。</source>
         <translation>%1 term(s) longer than %2 characters or beyond %3 terms were not saved.</translation>
     </message>
+    <message>
+        <source>快捷键：</source>
+        <translation>Hot keys: </translation>
+    </message>
+    <message>
+        <source> 开始/暂停，</source>
+        <translation> start/pause, </translation>
+    </message>
+    <message>
+        <source> 显示/隐藏字幕窗</source>
+        <translation> show/hide the caption panel</translation>
+    </message>
 </context>
 <context>
     <name>SherpaOnnxEngine</name>
@@ -969,6 +975,13 @@
     <message>
         <source>sherpa-onnx 模型「%1」中的 %2 已损坏。</source>
         <translation>%2 in the sherpa-onnx model &quot;%1&quot; is damaged.</translation>
+    </message>
+</context>
+<context>
+    <name>SherpaOnnxLibrary</name>
+    <message>
+        <source>「%1」是 sherpa-onnx %2 版，Tolkara 只能使用 %3 版。</source>
+        <translation>&quot;%1&quot; is sherpa-onnx %2; Tolkara works only with version %3.</translation>
     </message>
 </context>
 <context>
@@ -1061,8 +1074,12 @@
 <context>
     <name>TolkaraApp</name>
     <message>
-        <source>点右上角 ▶ 或按 Alt+Super+T 开始听</source>
-        <translation>Click ▶ at the top right or press Alt+Super+T to start listening</translation>
+        <source>点右上角 ▶ 或运行 %1 开始听</source>
+        <translation>Click ▶ at the top right or run %1 to start listening</translation>
+    </message>
+    <message>
+        <source>点右上角 ▶ 或按 %1 开始听</source>
+        <translation>Click ▶ at the top right or press %1 to start listening</translation>
     </message>
 </context>
 <context>
@@ -1150,20 +1167,8 @@
 <context>
     <name>TrayMenu</name>
     <message>
-        <source>开始听 (Alt+Super+T)</source>
-        <translation>Start listening (Alt+Super+T)</translation>
-    </message>
-    <message>
         <source>正在准备…</source>
         <translation>Preparing…</translation>
-    </message>
-    <message>
-        <source>暂停 (Alt+Super+T)</source>
-        <translation>Pause (Alt+Super+T)</translation>
-    </message>
-    <message>
-        <source>继续 (Alt+Super+T)</source>
-        <translation>Resume (Alt+Super+T)</translation>
     </message>
     <message>
         <source>停止并结束会话</source>
@@ -1228,6 +1233,18 @@
     <message>
         <source>%1（等它播放）</source>
         <translation>%1 (waiting for it to play)</translation>
+    </message>
+    <message>
+        <source>开始听 (%1)</source>
+        <translation>Start listening (%1)</translation>
+    </message>
+    <message>
+        <source>暂停 (%1)</source>
+        <translation>Pause (%1)</translation>
+    </message>
+    <message>
+        <source>继续 (%1)</source>
+        <translation>Resume (%1)</translation>
     </message>
 </context>
 <context>

@@ -66,10 +66,6 @@
         <translation>Reconnaissance interrompue&#xa0;: </translation>
     </message>
     <message>
-        <source>找不到可采集的音频输出设备。</source>
-        <translation>Aucune sortie audio à capter n&apos;a été trouvée.</translation>
-    </message>
-    <message>
         <source>音频采集中断：</source>
         <translation>Capture audio interrompue&#xa0;: </translation>
     </message>
@@ -175,14 +171,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>开始、暂停或继续听（同 Alt+Super+T）；Tolkara 没在运行时启动它并开始听。</source>
-        <translation>Démarrer, mettre en pause ou reprendre l’écoute (comme Alt+Super+T) ; lance Tolkara et écoute s’il ne tourne pas.</translation>
-    </message>
-    <message>
-        <source>显示或隐藏字幕窗（同 Alt+Super+H）。</source>
-        <translation>Afficher ou masquer le panneau de sous-titres (comme Alt+Super+H).</translation>
-    </message>
-    <message>
         <source>停止并结束会话。</source>
         <translation>Arrêter et terminer la session.</translation>
     </message>
@@ -230,6 +218,18 @@
         <source>正在运行的 Tolkara 没有回应：%1</source>
         <translation>Le Tolkara lancé n’a pas répondu : %1</translation>
     </message>
+    <message>
+        <source>开始、暂停或继续听；Tolkara 没在运行时启动它并开始听。</source>
+        <translation>Démarrer, mettre en pause ou reprendre l’écoute&#xa0;; lance Tolkara et écoute s’il ne tourne pas.</translation>
+    </message>
+    <message>
+        <source>显示或隐藏字幕窗。</source>
+        <translation>Afficher ou masquer le panneau de sous-titres.</translation>
+    </message>
+    <message>
+        <source>Tolkara 向桌面请求快捷键 %1 开始/暂停、%2 显示/隐藏字幕窗；桌面可能绑定别的键，也可能不绑定，实际的键见托盘菜单。没有快捷键时，可以在桌面的键盘设置里把 %3 和 %4 设成自定义快捷键。</source>
+        <translation>Tolkara demande au bureau les raccourcis %1 pour démarrer ou mettre en pause et %2 pour afficher ou masquer le panneau de sous-titres&#xa0;; le bureau peut en attribuer d’autres, ou aucun&#xa0;: le menu de l’icône de la barre système indique ceux qui sont attribués. Sans raccourci, %3 et %4 peuvent devenir des raccourcis personnalisés dans les réglages clavier du bureau.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayMode</name>
@@ -255,6 +255,13 @@
     <message>
         <source>重定向次数过多</source>
         <translation>trop de redirections</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyBindings</name>
+    <message>
+        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
+        <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
     </message>
 </context>
 <context>
@@ -553,10 +560,6 @@
         <translation>Pas de XWayland : le panneau de sous-titres peut être masqué par d’autres fenêtres et n’apparaît pas sur tous les bureaux.</translation>
     </message>
     <message>
-        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
-        <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
-    </message>
-    <message>
         <source>识别模型和语言包</source>
         <translation>Modèles de reconnaissance et packs de langue</translation>
     </message>
@@ -667,6 +670,13 @@
     <message>
         <source>这个桌面没有办法让字幕窗躲开屏幕共享。共享时只共享会议窗口，不要共享整个屏幕。</source>
         <translation>Ce bureau ne permet pas de cacher le panneau de sous-titres lors d&apos;un partage d&apos;écran. Partagez seulement la fenêtre de la réunion, pas l&apos;écran entier.</translation>
+    </message>
+</context>
+<context>
+    <name>Session</name>
+    <message>
+        <source>找不到可采集的音频输出设备。</source>
+        <translation>Aucune sortie audio à capter n&apos;a été trouvée.</translation>
     </message>
 </context>
 <context>
@@ -793,18 +803,6 @@
         <translation>Clics traversants (panneau de sous-titres non cliquable)</translation>
     </message>
     <message>
-        <source>快捷键：</source>
-        <translation>Raccourcis&#xa0;: </translation>
-    </message>
-    <message>
-        <source> 开始/暂停，</source>
-        <translation> démarrer/mettre en pause, </translation>
-    </message>
-    <message>
-        <source> 显示/隐藏字幕窗</source>
-        <translation> afficher/masquer le panneau de sous-titres</translation>
-    </message>
-    <message>
         <source>面试官说的语言</source>
         <translation>Langue du recruteur</translation>
     </message>
@@ -871,10 +869,6 @@
     <message>
         <source>屏幕共享时对他人隐藏字幕窗</source>
         <translation>Masquer le panneau de sous-titres au partage d&apos;écran</translation>
-    </message>
-    <message>
-        <source>此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。</source>
-        <translation>Ce bureau n’offre pas de raccourcis globaux. Ajoutez des raccourcis personnalisés dans les réglages clavier du bureau : %1 démarre/met en pause, %2 affiche/masque le panneau de sous-titres.</translation>
     </message>
     <message>
         <source>收听</source>
@@ -955,6 +949,18 @@
         <source>有 %1 个词条超过 %2 个字符或超出 %3 条，没有保存。</source>
         <translation>%1 terme(s) de plus de %2 caractères ou au-delà de %3 termes n&apos;ont pas été enregistrés.</translation>
     </message>
+    <message>
+        <source>快捷键：</source>
+        <translation>Raccourcis&#xa0;: </translation>
+    </message>
+    <message>
+        <source> 开始/暂停，</source>
+        <translation> démarrer/mettre en pause, </translation>
+    </message>
+    <message>
+        <source> 显示/隐藏字幕窗</source>
+        <translation> afficher/masquer le panneau de sous-titres</translation>
+    </message>
 </context>
 <context>
     <name>SherpaOnnxEngine</name>
@@ -969,6 +975,13 @@
     <message>
         <source>sherpa-onnx 模型「%1」中的 %2 已损坏。</source>
         <translation>%2 est endommagé dans le modèle sherpa-onnx « %1 ».</translation>
+    </message>
+</context>
+<context>
+    <name>SherpaOnnxLibrary</name>
+    <message>
+        <source>「%1」是 sherpa-onnx %2 版，Tolkara 只能使用 %3 版。</source>
+        <translation>« %1 » est sherpa-onnx %2&#xa0;; Tolkara ne fonctionne qu&apos;avec la version %3.</translation>
     </message>
 </context>
 <context>
@@ -1061,8 +1074,12 @@
 <context>
     <name>TolkaraApp</name>
     <message>
-        <source>点右上角 ▶ 或按 Alt+Super+T 开始听</source>
-        <translation>Cliquez sur ▶ en haut à droite ou appuyez sur Alt+Super+T pour commencer l’écoute</translation>
+        <source>点右上角 ▶ 或运行 %1 开始听</source>
+        <translation>Cliquez sur ▶ en haut à droite ou lancez %1 pour commencer l’écoute</translation>
+    </message>
+    <message>
+        <source>点右上角 ▶ 或按 %1 开始听</source>
+        <translation>Cliquez sur ▶ en haut à droite ou appuyez sur %1 pour commencer l’écoute</translation>
     </message>
 </context>
 <context>
@@ -1150,20 +1167,8 @@
 <context>
     <name>TrayMenu</name>
     <message>
-        <source>开始听 (Alt+Super+T)</source>
-        <translation>Commencer l&apos;écoute (Alt+Super+T)</translation>
-    </message>
-    <message>
         <source>正在准备…</source>
         <translation>Préparation…</translation>
-    </message>
-    <message>
-        <source>暂停 (Alt+Super+T)</source>
-        <translation>Mettre en pause (Alt+Super+T)</translation>
-    </message>
-    <message>
-        <source>继续 (Alt+Super+T)</source>
-        <translation>Reprendre (Alt+Super+T)</translation>
     </message>
     <message>
         <source>停止并结束会话</source>
@@ -1228,6 +1233,18 @@
     <message>
         <source>%1（等它播放）</source>
         <translation>%1 (en attente de lecture)</translation>
+    </message>
+    <message>
+        <source>开始听 (%1)</source>
+        <translation>Commencer l&apos;écoute (%1)</translation>
+    </message>
+    <message>
+        <source>暂停 (%1)</source>
+        <translation>Mettre en pause (%1)</translation>
+    </message>
+    <message>
+        <source>继续 (%1)</source>
+        <translation>Reprendre (%1)</translation>
     </message>
 </context>
 <context>

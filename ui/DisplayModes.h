@@ -3,15 +3,12 @@
 #include "text/DisplayMode.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 // The display modes as QML reads them: QML sees only enumerators that begin
 // with a capital letter, so the views compare with these instead.
 class DisplayModes : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(int sourceOnly READ sourceOnly CONSTANT)
     Q_PROPERTY(int translationOnly READ translationOnly CONSTANT)
     Q_PROPERTY(int bilingual READ bilingual CONSTANT)

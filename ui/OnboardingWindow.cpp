@@ -1,5 +1,6 @@
 #include "ui/OnboardingWindow.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/Log.h"
 #include "core/ModelLibrary.h"
 #include "text/AppSettings.h"
@@ -13,9 +14,11 @@ namespace {
 const QUrl viewUrl(QStringLiteral("qrc:/Tolkara/OnboardingView.qml"));
 }
 
-OnboardingWindow::OnboardingWindow(Actions actions, QObject* parent)
-    : QObject(parent), actions(std::move(actions))
-{}
+OnboardingWindow::OnboardingWindow(Actions actions, const HotKeyBindings& hotKeys, QObject* parent)
+    : QObject(parent), actions(std::move(actions)), hotKeys(hotKeys)
+{
+    connect(&hotKeys, &HotKeyBindings::changed, this, &OnboardingWindow::hotKeysAvailableChanged);
+}
 
 OnboardingWindow::~OnboardingWindow() = default;
 
@@ -74,20 +77,23 @@ void OnboardingWindow::makeWindow()
                   QStringLiteral("首次设置窗口加载失败"));
 }
 
-void OnboardingWindow::setSoundServerReachable(bool reachable)
+void OnboardingWindow::updateSoundServer()
 {
+    const bool reachable = actions.isSoundServerReachable && actions.isSoundServerReachable();
     if (reachable == m_soundServerReachable)
         return;
     m_soundServerReachable = reachable;
     emit soundServerReachableChanged();
 }
 
-void OnboardingWindow::setHotKeysAvailable(bool available)
+bool OnboardingWindow::hotKeysAvailable() const
 {
-    if (available == m_hotKeysAvailable)
-        return;
-    m_hotKeysAvailable = available;
-    emit hotKeysAvailableChanged();
+    return hotKeys.bothBound();
+}
+
+QString OnboardingWindow::hotKeyAdvice()
+{
+    return HotKeyBindings::bindingAdvice();
 }
 
 bool OnboardingWindow::nativeWayland()
@@ -114,16 +120,16 @@ void OnboardingWindow::openAudioSettings()
     // The relaunch box shows at once, before the check has answered.
     m_recheckedSoundServer = true;
     emit recheckedSoundServerChanged();
-    requestThenRecheck();
+    recheck();
 }
 
-QCoro::Task<> OnboardingWindow::requestThenRecheck()
+QCoro::Task<> OnboardingWindow::askSoundServerAgain()
 {
     QPointer<OnboardingWindow> self(this);
     if (actions.recheckSoundServer)
         co_await actions.recheckSoundServer();
     if (self)
-        recheck();
+        updateSoundServer();
 }
 
 void OnboardingWindow::openModelFolder()
@@ -140,8 +146,8 @@ void OnboardingWindow::relaunch()
 
 void OnboardingWindow::recheck()
 {
-    setSoundServerReachable(actions.isSoundServerReachable && actions.isSoundServerReachable());
     refreshSpeech();
+    askSoundServerAgain();
 }
 
 void OnboardingWindow::finish()

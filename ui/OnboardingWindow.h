@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppSettings;
+class HotKeyBindings;
 class ModelLibrary;
 class QQuickView;
 
@@ -28,6 +29,7 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
         bool recheckedSoundServer READ recheckedSoundServer NOTIFY recheckedSoundServerChanged)
     Q_PROPERTY(bool speechAvailable READ speechAvailable NOTIFY speechAvailableChanged)
     Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
+    Q_PROPERTY(QString hotKeyAdvice READ hotKeyAdvice CONSTANT)
     Q_PROPERTY(bool nativeWayland READ nativeWayland CONSTANT)
     // Null until setModels().
     Q_PROPERTY(ModelListModel* models READ models CONSTANT)
@@ -37,7 +39,9 @@ class OnboardingWindow : public QObject, public OnboardingPresenter
 public:
     struct Actions
     {
+        // What the sound server last answered; never blocks.
         std::function<bool()> isSoundServerReachable;
+        // Asks it again and awaits the answer.
         std::function<QCoro::Task<bool>()> recheckSoundServer;
         std::function<bool()> speechAvailable;
         std::function<void()> openSoundSettings;
@@ -49,7 +53,7 @@ public:
     static constexpr int width = 520;
     static constexpr int height = 430;
 
-    explicit OnboardingWindow(Actions actions, QObject* parent = nullptr);
+    OnboardingWindow(Actions actions, const HotKeyBindings& hotKeys, QObject* parent = nullptr);
     ~OnboardingWindow() override;
 
     void show() override;
@@ -65,10 +69,10 @@ public:
     bool soundServerReachable() const { return m_soundServerReachable; }
     bool recheckedSoundServer() const { return m_recheckedSoundServer; }
     bool speechAvailable() const { return m_speechAvailable; }
-    // False where the global shortcuts do not work: the window then shows the
-    // commands to bind in the desktop's keyboard settings.
-    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
-    void setHotKeysAvailable(bool available);
+    // False while an action has no keys: the window then shows the commands
+    // to bind in the desktop's keyboard settings.
+    bool hotKeysAvailable() const;
+    static QString hotKeyAdvice();
     // The windows are Wayland surfaces (no XWayland): the window then says
     // that the panel may not stay on top nor on every desktop.
     static bool nativeWayland();
@@ -85,11 +89,15 @@ public:
     // The speech row's "打开模型文件夹".
     Q_INVOKABLE void openModelFolder();
     Q_INVOKABLE void relaunch();
-    // "重新检测".
+    // "重新检测": asks the sound server again; the audio row follows its answer.
     Q_INVOKABLE void recheck();
     // "开始使用": hides the window and leaves the caption panel on screen;
     // does nothing while the sound server is unreachable.
     Q_INVOKABLE void finish();
+
+public slots:
+    // The sound server's answer changed: the audio row follows it.
+    void updateSoundServer();
 
 signals:
     void soundServerReachableChanged();
@@ -101,16 +109,15 @@ signals:
 private:
     void refreshModels();
     void makeWindow();
-    void setSoundServerReachable(bool reachable);
     void refreshSpeech();
-    QCoro::Task<> requestThenRecheck();
+    QCoro::Task<> askSoundServerAgain();
 
     Actions actions;
+    const HotKeyBindings& hotKeys;
     FixedSizeWindow m_window;
     bool m_soundServerReachable = false;
     bool m_recheckedSoundServer = false;
     bool m_speechAvailable = false;
-    bool m_hotKeysAvailable = true;
     ModelLibrary* m_library = nullptr;
     AppSettings* m_settings = nullptr;
     std::unique_ptr<ModelListModel> m_models;

@@ -2,7 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 // The newest `limit` rows of a list model, oldest first. Appends, trims of the
 // oldest rows and changes of single rows pass through as the same small
@@ -10,7 +9,6 @@
 class RecentLinesModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel* sourceModel READ sourceModel WRITE setSourceModel NOTIFY
                    sourceModelChanged)
     // Values below 1 mean 1.

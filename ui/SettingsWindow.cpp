@@ -1,5 +1,6 @@
 #include "ui/SettingsWindow.h"
 
+#include "core/HotKeyBindings.h"
 #include "core/ModelLibrary.h"
 #include "core/ScreenSharing.h"
 #include "session/AppCoordinator.h"
@@ -57,11 +58,12 @@ QString SettingsWindow::visibleLinesLabel(int lines)
     return tr("显示行数 %1").arg(QLocale().toString(lines));
 }
 
-SettingsWindow::SettingsWindow(AppCoordinator& coordinator, std::function<bool()> openModelFolder,
-                               QObject* parent)
-    : QObject(parent), coordinator(coordinator), m_openModelFolder(std::move(openModelFolder)),
-      m_sessionActive(coordinator.isSessionActive())
+SettingsWindow::SettingsWindow(AppCoordinator& coordinator, const HotKeyBindings& hotKeys,
+                               std::function<bool()> openModelFolder, QObject* parent)
+    : QObject(parent), coordinator(coordinator), hotKeys(hotKeys),
+      m_openModelFolder(std::move(openModelFolder)), m_sessionActive(coordinator.isSessionActive())
 {
+    connect(&hotKeys, &HotKeyBindings::changed, this, &SettingsWindow::shortcutsChanged);
     connect(&coordinator, &AppCoordinator::stateChanged, this, [this] {
         const bool active = this->coordinator.isSessionActive();
         if (active == m_sessionActive)
@@ -145,12 +147,12 @@ bool SettingsWindow::sessionActive() const
     return m_sessionActive;
 }
 
-void SettingsWindow::setHotKeysAvailable(bool available)
+QString SettingsWindow::shortcuts() const
 {
-    if (available == m_hotKeysAvailable)
-        return;
-    m_hotKeysAvailable = available;
-    emit hotKeysAvailableChanged();
+    if (hotKeys.noneBound())
+        return HotKeyBindings::bindingAdvice();
+    return tr("快捷键：") + hotKeys.toggleListeningOrCommand() + tr(" 开始/暂停，") +
+           hotKeys.togglePanelOrCommand() + tr(" 显示/隐藏字幕窗");
 }
 
 QString SettingsWindow::fontSizeLabel() const
@@ -182,8 +184,10 @@ QVariantList SettingsWindow::captureTargetOptions() const
 {
     QVariantList options{QVariantMap{{QStringLiteral("id"), QString()},
                                      {QStringLiteral("label"), tr("全部系统声音")}}};
+    const QList<PlaybackApplication> playing =
+        m_playingApplications ? m_playingApplications() : QList<PlaybackApplication>();
     for (const PlaybackApplication& application :
-         PlaybackApplication::offered(m_playing, settings()->captureTarget())) {
+         PlaybackApplication::offered(playing, settings()->captureTarget())) {
         const QString label =
             application.waiting ? tr("%1（等它播放）").arg(application.name) : application.name;
         options.append(QVariantMap{{QStringLiteral("id"), application.name},
@@ -195,11 +199,11 @@ QVariantList SettingsWindow::captureTargetOptions() const
 void SettingsWindow::setPlayingApplications(std::function<QList<PlaybackApplication>()> playing)
 {
     m_playingApplications = std::move(playing);
+    emit captureTargetOptionsChanged();
 }
 
 void SettingsWindow::refreshCaptureTargets()
 {
-    m_playing = m_playingApplications ? m_playingApplications() : QList<PlaybackApplication>();
     emit captureTargetOptionsChanged();
 }
 
@@ -246,7 +250,6 @@ void SettingsWindow::refreshModels()
 
 void SettingsWindow::show()
 {
-    refreshCaptureTargets();
     refreshModels();
     if (!m_window.view())
         makeWindow();

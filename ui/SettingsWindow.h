@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppCoordinator;
+class HotKeyBindings;
 class ModelLibrary;
 class QQuickView;
 
@@ -23,7 +24,8 @@ class SettingsWindow : public QObject
     Q_OBJECT
     Q_PROPERTY(AppSettings* settings READ settings CONSTANT)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
-    Q_PROPERTY(bool hotKeysAvailable READ hotKeysAvailable NOTIFY hotKeysAvailableChanged)
+    // The shortcut line: the keys bound, or the commands to bind where there are none.
+    Q_PROPERTY(QString shortcuts READ shortcuts NOTIFY shortcutsChanged)
     Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString opacityLabel READ opacityLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString revealPaceLabel READ revealPaceLabel NOTIFY labelsChanged)
@@ -64,8 +66,8 @@ public:
     static QStringList glossaryTerms(const QString& text, int* leftOut = nullptr);
 
     // openModelFolder: false when no program could open it.
-    SettingsWindow(AppCoordinator& coordinator, std::function<bool()> openModelFolder,
-                   QObject* parent = nullptr);
+    SettingsWindow(AppCoordinator& coordinator, const HotKeyBindings& hotKeys,
+                   std::function<bool()> openModelFolder, QObject* parent = nullptr);
     ~SettingsWindow() override;
 
     // Opens the window, or raises it where the user left it.
@@ -80,10 +82,7 @@ public:
 
     AppSettings* settings() const;
     bool sessionActive() const;
-    // False where the global shortcuts do not work: the shortcut line then
-    // names the commands to bind in the desktop's keyboard settings.
-    bool hotKeysAvailable() const { return m_hotKeysAvailable; }
-    void setHotKeysAvailable(bool available);
+    QString shortcuts() const;
     QString fontSizeLabel() const;
     QString opacityLabel() const;
     QString revealPaceLabel() const;
@@ -95,7 +94,8 @@ public:
     static bool canHideFromScreenSharing();
     static QString screenSharingAdvice();
 
-    // Where captureTargetOptions learns which applications play.
+    // Where captureTargetOptions learns which applications play, as the
+    // sound server last told; never blocks.
     void setPlayingApplications(std::function<QList<PlaybackApplication>()> playing);
     // Before the first show(): where the model list comes from.
     void setModelLibrary(ModelLibrary& library);
@@ -105,14 +105,16 @@ public:
 
     Q_INVOKABLE void openModelFolder();
     Q_INVOKABLE void copyModelFolder();
-    // Asks again which applications play.
-    Q_INVOKABLE void refreshCaptureTargets();
     // Stores the editor's terms; the next session's recognizer gets them.
     Q_INVOKABLE void editGlossary(const QString& text);
 
+public slots:
+    // The applications playing changed: captureTargetOptions follows.
+    void refreshCaptureTargets();
+
 signals:
     void sessionActiveChanged();
-    void hotKeysAvailableChanged();
+    void shortcutsChanged();
     void labelsChanged();
     void captureTargetOptionsChanged();
     void modelFolderUnopenedChanged();
@@ -124,12 +126,11 @@ private:
     void refreshModels();
 
     AppCoordinator& coordinator;
+    const HotKeyBindings& hotKeys;
     std::function<bool()> m_openModelFolder;
     std::function<QList<PlaybackApplication>()> m_playingApplications;
-    QList<PlaybackApplication> m_playing;
     FixedSizeWindow m_window;
     bool m_sessionActive = false;
-    bool m_hotKeysAvailable = true;
     bool m_modelFolderUnopened = false;
     QString m_glossaryNotice;
     ModelLibrary* m_library = nullptr;

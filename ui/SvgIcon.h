@@ -4,14 +4,12 @@
 #include <QQuickPaintedItem>
 #include <QSvgRenderer>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 // One of the panel's monochrome SVG icons, filled with a colour, so a single
 // file serves every state of a button.
 class SvgIcon : public QQuickPaintedItem
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 

@@ -3,15 +3,12 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // Measures text the way the panel's Text items wrap it, so that views can
 // give a text a number of whole lines and cut it to them.
 class TextFit : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -12,7 +11,6 @@
 class WindowDragHandle : public QQuickItem
 {
     Q_OBJECT
-    QML_ELEMENT
 
 public:
     explicit WindowDragHandle(QQuickItem* parent = nullptr);

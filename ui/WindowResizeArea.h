@@ -3,7 +3,6 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QRect>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -13,7 +12,6 @@
 class WindowResizeArea : public QQuickItem
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(Qt::Edges edges READ edges WRITE setEdges NOTIFY edgesChanged)
 
 public:

@@ -17,7 +17,7 @@
 #include "engines/assets/ModelCatalogue.h"
 #include "engines/assets/ModelStore.h"
 #include "engines/assets/PackManifest.h"
-#include "engines/audio/PulseServerCheck.h"
+#include "engines/audio/SoundServerWatch.h"
 #include "engines/audio/SystemAudioCapture.h"
 #include "engines/speech/PocketSphinxEngine.h"
 #include "engines/speech/SherpaOnnxEngine.h"
@@ -27,6 +27,7 @@
 #include "text/AppSettings.h"
 #include "text/CaptionLineModel.h"
 #include "text/CaptionStore.h"
+#include "text/Segmenter.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -235,7 +236,7 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
     AppSettings settings(dir.filePath(QStringLiteral("settings.conf")));
     settings.setTargetLanguage(QStringLiteral("fr-FR"));
     AppCoordinator coordinator(settings);
-    PulseServerCheck soundServer;
+    SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);
 
     std::vector<Clock::time_point> finals;
@@ -386,7 +387,7 @@ QCoro::Task<int> runSession(const QString& wavPath, const std::vector<Stretch>& 
         // its final result.
         const double endPoint = finalAfter - heardAfter;
         const double lineAfter = secondsSince(origin, line->appended) - end;
-        const double goal = 1.4 + endPoint + 0.1;
+        const double goal = Segmenter::Configuration().silenceFlushInterval + endPoint + 0.1;
         if (heardEnd != heardEnds.end()) {
             figures[i].final = endPoint;
             figures[i].line = lineAfter - heardAfter;

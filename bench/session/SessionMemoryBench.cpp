@@ -188,6 +188,6 @@ int main(int argc, char** argv)
             nextSample = nextSample < sampleEvery ? sampleEvery : nextSample + sampleEvery;
         }
     }
-    QCoro::waitFor(coordinator.teardown());
+    QCoro::waitFor(coordinator.stop());
     return 0;
 }

@@ -72,7 +72,14 @@ void makeFolder(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limit)
+void throwIfCancelled(const InstallCancellation& cancellation, const ModelPack& pack)
+{
+    if (cancellation.isCancelled())
+        throw ModelStoreError::cancelled(pack.id);
+}
+
+void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limit,
+                const InstallCancellation& cancellation, const ModelPack& pack)
 {
     QFile out(path);
     // Unbuffered, so that a failing write is the one that reports why.
@@ -81,6 +88,7 @@ void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limi
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     char block[64 * 1024];
     for (;;) {
+        throwIfCancelled(cancellation, pack);
         const la_ssize_t n = archive_read_data(reader, block, sizeof block);
         if (n == 0)
             break;
@@ -98,7 +106,8 @@ using EntryVisitor = std::function<void(archive* reader, const QString& relative
 
 // Goes through every entry, refusing the archive at the first one that breaks
 // a rule; visit gets each entry that lands in the pack.
-void forEachEntry(const QString& archivePath, const ModelPack& pack, const EntryVisitor& visit)
+void forEachEntry(const QString& archivePath, const ModelPack& pack,
+                  const InstallCancellation& cancellation, const EntryVisitor& visit)
 {
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
     enableFormat(reader.get(), pack.archiveType);
@@ -111,6 +120,7 @@ void forEachEntry(const QString& archivePath, const ModelPack& pack, const Entry
     int entries = 0;
     archive_entry* entry = nullptr;
     for (;;) {
+        throwIfCancelled(cancellation, pack);
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
@@ -145,19 +155,20 @@ qint64 ArchiveExtractor::sizeLimit(const ModelPack& pack)
 }
 
 void ArchiveExtractor::extract(const QString& archivePath, const QString& destination,
-                               const ModelPack& pack)
+                               const ModelPack& pack, const InstallCancellation& cancellation)
 {
     // One pass: an entry that breaks a rule stops it, and the caller removes
     // the staging folder with what was written so far.
     qint64 total = 0;
     const qint64 limit = sizeLimit(pack);
-    forEachEntry(archivePath, pack, [&](archive* reader, const QString& relative, mode_t type) {
-        const QString target = destination + QLatin1Char('/') + relative;
-        if (type == AE_IFDIR) {
-            makeFolder(target);
-            return;
-        }
-        makeFolder(QFileInfo(target).absolutePath());
-        writeEntry(reader, target, total, limit);
-    });
+    forEachEntry(archivePath, pack, cancellation,
+                 [&](archive* reader, const QString& relative, mode_t type) {
+                     const QString target = destination + QLatin1Char('/') + relative;
+                     if (type == AE_IFDIR) {
+                         makeFolder(target);
+                         return;
+                     }
+                     makeFolder(QFileInfo(target).absolutePath());
+                     writeEntry(reader, target, total, limit, cancellation, pack);
+                 });
 }

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
 // Lets the store stop an install from outside the coroutine that runs it:
-// the step under way (a transfer) sets how it is stopped, later steps ask.
+// the step under way on the main thread (a transfer) sets how it is stopped;
+// work on other threads (hashing, unpacking) asks between chunks.
 class InstallCancellation
 {
 public:
-    bool isCancelled() const { return m_cancelled; }
+    // Any thread.
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // Main thread, like setStop().
     void cancel()
     {
-        if (m_cancelled)
+        if (m_cancelled.exchange(true, std::memory_order_relaxed))
             return;
-        m_cancelled = true;
         if (m_stop)
             m_stop();
     }
@@ -21,6 +24,6 @@ public:
     void setStop(std::function<void()> stop) { m_stop = std::move(stop); }
 
 private:
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
     std::function<void()> m_stop;
 };

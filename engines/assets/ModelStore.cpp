@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -36,14 +37,25 @@ void makePrivateFolder(const QString& path)
     QFile::setPermissions(path, ownerOnly);
 }
 
-QByteArray sha256Of(const QString& path)
+// Asks between chunks: a large file is not read to its end for an install
+// that is no longer wanted.
+QByteArray sha256Of(const QString& path, const InstallCancellation& cancellation, const QString& id)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ModelStoreError::writeFailed(path, file.errorString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (cancellation.isCancelled())
+            throw ModelStoreError::cancelled(id);
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            throw ModelStoreError::writeFailed(path, file.errorString());
+        if (n == 0)
+            return hash.result().toHex();
+        hash.addData(QByteArrayView(chunk.constData(), n));
+    }
 }
 
 // A part file belongs to one exact catalogue file: a changed entry starts over.
@@ -90,12 +102,19 @@ QString ModelStore::defaultRootPath()
 
 ModelStore::ModelStore(QString rootPath, ModelCatalogue catalogue, QObject* parent)
     : QObject(parent), m_rootPath(std::move(rootPath)), m_catalogue(std::move(catalogue)),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_network(std::make_shared<QNetworkAccessManager>())
 {}
 
 ModelStore::~ModelStore()
 {
-    cancelAll();
+    // There is no waiting here: each install is stopped and reported ended at
+    // once, and finds the store gone when it winds down.
+    m_closing = true;
+    const auto running = std::exchange(m_running, {});
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        it.value()->cancellation.cancel();
+        emit installFinished(it.key(), ModelStoreError::cancelled(it.key()).description());
+    }
 }
 
 bool ModelStore::isInstalled(const QString& id) const
@@ -146,10 +165,16 @@ QCoro::Task<QString> ModelStore::install(QString id)
     // Its own outcome is the install's under way: no installFinished here.
     if (m_running.contains(id))
         throw ModelStoreError::packInUse(id);
+    if (m_closing) {
+        const ModelStoreError error = ModelStoreError::cancelled(id);
+        emit installFinished(id, error.description());
+        throw error;
+    }
 
     const auto running = std::make_shared<Running>();
     m_running.insert(id, running);
     emit installStarted(id);
+    QPointer<ModelStore> self(this);
     std::exception_ptr failure;
     try {
         co_await download(pack, *running);
@@ -157,6 +182,9 @@ QCoro::Task<QString> ModelStore::install(QString id)
     } catch (...) {
         failure = std::current_exception();
     }
+    // The store reported the end when it went.
+    if (!self)
+        throw ModelStoreError::cancelled(id);
     m_running.remove(id);
     if (!failure)
         emit installProgress(id, 1.0);
@@ -175,13 +203,14 @@ bool ModelStore::cancelInstall(const QString& id)
     return true;
 }
 
-void ModelStore::cancelAll()
+QCoro::Task<> ModelStore::shutdown()
 {
+    m_closing = true;
     for (const auto& running : std::as_const(m_running))
         running->cancellation.cancel();
-    // The installs end through the event loop: an aborted transfer, a worker's answer.
-    while (!m_running.isEmpty() && QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Each install ends through the event loop: an aborted transfer, a worker's answer.
+    while (!m_running.isEmpty())
+        co_await qCoro(this, &ModelStore::installFinished);
 }
 
 void ModelStore::report(const QString& id, Running& running, qint64 received, qint64 total)
@@ -198,6 +227,8 @@ void ModelStore::report(const QString& id, Running& running, qint64 received, qi
 
 QCoro::Task<> ModelStore::download(const ModelPack& pack, Running& running)
 {
+    // Held here: a transfer that winds down after the store has gone still has it.
+    const std::shared_ptr<QNetworkAccessManager> network = m_network;
     makePrivateFolder(m_rootPath);
     const QString partFolder = workPath(QStringLiteral("partial/")) + pack.id;
     makePrivateFolder(partFolder);
@@ -224,13 +255,13 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack, Running& running)
             report(pack.id, running, sum(i) + received, sum(lengths.size()));
         };
         const bool lengthConfirmed = co_await FileDownload::run(
-            *m_network, file, partPath, std::move(onReceived), &running.cancellation, pack.id);
+            *network, file, partPath, std::move(onReceived), &running.cancellation, pack.id);
         if (!file.sha256.isEmpty()) {
             QByteArray actual;
             // Off the main thread, which stays responsive; one thread per
             // file, so that installs under way do not queue behind each other.
             Worker hashing(QStringLiteral("model-hash"));
-            auto hash = [&] { actual = sha256Of(partPath); };
+            auto hash = [&] { actual = sha256Of(partPath, running.cancellation, pack.id); };
             co_await hashing.run(std::move(hash));
             if (actual != file.sha256) {
                 QFile::remove(partPath);
@@ -242,7 +273,7 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack, Running& running)
         }
         renameOrThrow(partPath, donePath);
         lengths[i] = QFileInfo(donePath).size();
-        // A cancel while checking keeps the finished file for next time.
+        // A cancel after the check keeps the finished file for next time.
         if (running.cancellation.isCancelled())
             throw ModelStoreError::cancelled(pack.id);
     }
@@ -259,12 +290,15 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack, Running& running)
             const QString archivePath =
                 partFolder + QLatin1Char('/') + workName(pack.files.first(), ".done");
             Worker unpacking(QStringLiteral("model-unpack"));
-            auto unpack = [&] { ArchiveExtractor::extract(archivePath, staging, pack); };
+            auto unpack = [&] {
+                ArchiveExtractor::extract(archivePath, staging, pack, running.cancellation);
+            };
             try {
                 co_await unpacking.run(std::move(unpack));
             } catch (const ModelStoreError& error) {
                 // A bad archive is fetched again next time, not unpacked again.
-                if (error.errorCase() != ModelStoreError::Case::WriteFailed)
+                if (error.errorCase() != ModelStoreError::Case::WriteFailed &&
+                    error.errorCase() != ModelStoreError::Case::Cancelled)
                     QFile::remove(archivePath);
                 throw;
             }

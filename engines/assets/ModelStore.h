@@ -32,6 +32,8 @@ public:
     static ModelCatalogue defaultCatalogue();
 
     ModelStore(QString rootPath, ModelCatalogue catalogue, QObject* parent = nullptr);
+    // Cancels what is still under way without waiting for it; await
+    // shutdown() first where the event loop still runs.
     ~ModelStore() override;
 
     const ModelCatalogue& catalogue() const { return m_catalogue; }
@@ -54,8 +56,8 @@ public:
 
     // Installs the catalogue's pack (or keeps the installed one when it is
     // current or reserved) and returns its folder; installProgress reports it.
-    // Throws ModelStoreError (cancelled when cancelInstall stops it, packInUse
-    // while the pack is being installed already).
+    // Throws ModelStoreError (cancelled when cancelInstall or shutdown stops
+    // it, packInUse while the pack is being installed already).
     QCoro::Task<QString> install(QString id);
 
     // Starts installing in the background unless the pack is installed and
@@ -67,8 +69,9 @@ public:
     // Stops the install under way: nothing of it is installed, and what was
     // fetched stays for the next install to go on from. False when none runs.
     bool cancelInstall(const QString& id);
-    // Cancels every install and waits until they have ended (on quitting).
-    void cancelAll();
+    // On quitting, while the event loop still runs: cancels every install,
+    // refuses new ones, and ends once the last install has ended.
+    QCoro::Task<> shutdown();
 
     // A reserved pack is never replaced or removed. Counted: each reserve
     // needs its release.
@@ -86,7 +89,8 @@ signals:
     // installTransfer, at most about ten a second.
     void installProgress(const QString& id, double fraction);
     void installTransfer(const QString& id, const ModelStore::Transfer& transfer);
-    // error: empty when the pack is installed. Also after install().
+    // error: empty when the pack is installed. Also after install(), and for
+    // each install under way when the store is destroyed.
     void installFinished(const QString& id, const QString& error);
     // A pack's folder was removed.
     void removed(const QString& id);
@@ -116,7 +120,8 @@ private:
     ModelCatalogue m_catalogue;
     QHash<QString, int> m_reservations;
     QHash<QString, std::shared_ptr<Running>> m_running;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    bool m_closing = false;
+    std::shared_ptr<QNetworkAccessManager> m_network;
 };
 
 Q_DECLARE_METATYPE(ModelStore::Transfer)

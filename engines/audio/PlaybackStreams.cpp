@@ -1,9 +1,5 @@
 #include "engines/audio/PlaybackStreams.h"
 
-#include "core/Log.h"
-#include "core/TolkaraError.h"
-#include "engines/audio/PulseConnection.h"
-
 #include <pulse/proplist.h>
 
 #include <algorithm>
@@ -37,35 +33,15 @@ PlaybackStreams::Stream PlaybackStreams::describe(const pa_sink_input_info& info
     return stream;
 }
 
-std::vector<PlaybackStreams::Stream> PlaybackStreams::list(std::chrono::milliseconds timeout)
-{
-    PulseConnection connection("Tolkara", timeout);
-    PulseConnection::Lock lock(connection);
-    std::vector<Stream> streams;
-    connection.complete(pa_context_get_sink_input_info_list(
-        connection.context(),
-        [](pa_context*, const pa_sink_input_info* info, int eol, void* streams) {
-            if (eol == 0 && info)
-                static_cast<std::vector<Stream>*>(streams)->push_back(describe(*info));
-        },
-        &streams));
-    return streams;
-}
-
-QList<PlaybackApplication> PlaybackStreams::applications(std::chrono::milliseconds timeout)
+QList<PlaybackApplication> PlaybackStreams::applications(const std::vector<Stream>& streams)
 {
     QList<PlaybackApplication> applications;
-    try {
-        for (const Stream& stream : list(timeout)) {
-            const bool known =
-                std::any_of(applications.begin(), applications.end(), [&stream](const auto& known) {
-                    return known.name == stream.application;
-                });
-            if (!stream.application.isEmpty() && !known)
-                applications.append({stream.application, stream.iconName});
-        }
-    } catch (const PlatformError& error) {
-        Log::debug(Log::audio(), "列不出正在播放的程序: %s", error.description());
+    for (const Stream& stream : streams) {
+        const bool known =
+            std::any_of(applications.begin(), applications.end(),
+                        [&stream](const auto& known) { return known.name == stream.application; });
+        if (!stream.application.isEmpty() && !known)
+            applications.append({stream.application, stream.iconName});
     }
     return applications;
 }

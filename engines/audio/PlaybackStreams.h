@@ -7,7 +7,6 @@
 
 #include <pulse/introspect.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +31,6 @@ public:
     };
 
     static Stream describe(const pa_sink_input_info& info);
-    // Throws PlatformError when the server does not answer before the timeout.
-    static std::vector<Stream> list(std::chrono::milliseconds timeout);
-    // Each application with a stream, once, in the order the server lists
-    // them; none when the server cannot be reached.
-    static QList<PlaybackApplication> applications(std::chrono::milliseconds timeout);
+    // Each application with a stream, once, in the order of streams.
+    static QList<PlaybackApplication> applications(const std::vector<Stream>& streams);
 };

@@ -13,4 +13,5 @@ struct SoundServerStatus
     QString errorText;      // why it is not usable; empty when it is
 
     bool isUsable() const { return reachable && !defaultMonitor.isEmpty(); }
+    bool operator==(const SoundServerStatus&) const = default;
 };

@@ -43,7 +43,7 @@ public:
     void setStatusHandler(StatusHandler onStatus) override;
 
     // Takes effect at once in a running capture, and at the next start otherwise.
-    void setApplication(const QString& application);
+    void setApplication(const QString& application) override;
 
 private:
     using Clock = std::chrono::steady_clock;

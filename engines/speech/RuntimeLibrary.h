@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TolkaraError.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -23,23 +25,41 @@ bool resolve(void* handle, const char* library, const char* name, Function& func
     return function != nullptr;
 }
 
-// The first candidate that openOne makes a library of. Each path is tried once
-// per process and its answer kept, a failure too.
+// What a list of candidates gave: the first library that opened, or none and
+// why the first candidate that is there but unusable was refused (the
+// user-visible text; empty when none was).
+template <typename Library> struct Opening
+{
+    std::shared_ptr<const Library> library;
+    QString refusal;
+};
+
+// The first candidate that openOne makes a library of; openOne returns null
+// for one that does not open and throws a TolkaraError to refuse one. Each
+// path is tried once per process and its answer kept, a failure too.
 template <typename Library>
-std::shared_ptr<const Library>
-firstOpening(const QStringList& candidates,
-             std::shared_ptr<const Library> (*openOne)(const QString& path))
+Opening<Library> firstOpening(const QStringList& candidates,
+                              std::shared_ptr<const Library> (*openOne)(const QString& path))
 {
     static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const Library>> opened;
+    static QHash<QString, Opening<Library>> opened;
     std::lock_guard lock(mutex);
+    QString refusal;
     for (const QString& path : candidates) {
-        if (!opened.contains(path))
-            opened.insert(path, openOne(path));
-        if (auto library = opened.value(path))
-            return library;
+        if (!opened.contains(path)) {
+            try {
+                opened.insert(path, {openOne(path), QString()});
+            } catch (const TolkaraError& refused) {
+                opened.insert(path, {nullptr, refused.description()});
+            }
+        }
+        const Opening<Library> answer = opened.value(path);
+        if (answer.library)
+            return answer;
+        if (refusal.isEmpty())
+            refusal = answer.refusal;
     }
-    return nullptr;
+    return {nullptr, refusal};
 }
 
 } // namespace RuntimeLibrary

@@ -2,10 +2,14 @@
 
 // The part of sherpa-onnx's C API that Tolkara uses, declared here because the
 // library ships no header. The structs are passed by pointer and read field by
-// field, so their layouts must be those of the library loaded (2.0.3; checked
-// against its debug print of every field it reads).
+// field, so their layouts must be those of the library loaded (checked against
+// its debug print of every field it reads).
 
 #include <cstdint>
+
+// The release these declarations describe, as SherpaOnnxGetVersionStr() gives
+// it; scripts/fetch-npm-libs.sh fetches this one. A library of any other is refused.
+inline constexpr char sherpaOnnxApiVersion[] = "2.0.3";
 
 extern "C" {
 

@@ -1,15 +1,24 @@
 #include "engines/speech/SherpaOnnxLibrary.h"
 
 #include "core/Log.h"
+#include "core/TolkaraError.h"
 #include "engines/speech/RuntimeLibrary.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <dlfcn.h>
 
 std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::load(const QStringList& candidates)
 {
-    return RuntimeLibrary::firstOpening<SherpaOnnxLibrary>(candidates, &SherpaOnnxLibrary::open);
+    return RuntimeLibrary::firstOpening<SherpaOnnxLibrary>(candidates, &SherpaOnnxLibrary::open)
+        .library;
+}
+
+QString SherpaOnnxLibrary::refusal(const QStringList& candidates)
+{
+    return RuntimeLibrary::firstOpening<SherpaOnnxLibrary>(candidates, &SherpaOnnxLibrary::open)
+        .refusal;
 }
 
 std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& path)
@@ -28,8 +37,23 @@ std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& 
     const auto resolve = [handle](const char* name, auto& function) {
         return RuntimeLibrary::resolve(handle, "sherpa-onnx", name, function);
     };
+    // The release first: another one may lay out its structs differently and
+    // lack symbols, and nothing may reach it before that is known.
+    if (!resolve("SherpaOnnxGetVersionStr", l.version)) {
+        dlclose(handle);
+        return nullptr;
+    }
+    const QString version = QString::fromUtf8(l.version());
+    if (version != QLatin1String(sherpaOnnxApiVersion)) {
+        dlclose(handle);
+        Log::error(Log::speech(), "sherpa-onnx 版本不符，不用 %s：它是 %s 版，声明按 %s 版写", path,
+                   version, sherpaOnnxApiVersion);
+        throw PlatformError(
+            QCoreApplication::translate("SherpaOnnxLibrary",
+                                        "「%1」是 sherpa-onnx %2 版，Tolkara 只能使用 %3 版。")
+                .arg(path, version, QLatin1String(sherpaOnnxApiVersion)));
+    }
     const bool complete =
-        resolve("SherpaOnnxGetVersionStr", l.version) &
         resolve("SherpaOnnxCreateOnlineRecognizer", l.createRecognizer) &
         resolve("SherpaOnnxDestroyOnlineRecognizer", l.destroyRecognizer) &
         resolve("SherpaOnnxCreateOnlineStream", l.createStream) &
@@ -55,6 +79,6 @@ std::shared_ptr<const SherpaOnnxLibrary> SherpaOnnxLibrary::open(const QString& 
         dlclose(handle);
         return nullptr;
     }
-    Log::info(Log::speech(), "已加载 sherpa-onnx %s", QString::fromUtf8(l.version()));
+    Log::info(Log::speech(), "已加载 sherpa-onnx %s", version);
     return library;
 }

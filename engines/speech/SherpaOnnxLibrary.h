@@ -13,8 +13,12 @@
 class SherpaOnnxLibrary
 {
 public:
-    // The first candidate that opens and has every symbol; none otherwise.
+    // The first candidate that opens, is the release of SherpaOnnxApi.h and
+    // has every symbol; none otherwise.
     static std::shared_ptr<const SherpaOnnxLibrary> load(const QStringList& candidates);
+    // Why load() gives none although a candidate is there: it is another
+    // release (the user-visible text). Empty otherwise.
+    static QString refusal(const QStringList& candidates);
 
     QString path() const { return m_path; }
 

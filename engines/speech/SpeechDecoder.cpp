@@ -23,7 +23,7 @@ Samples samplesOf(const PcmBuffer& buffer)
 } // namespace
 
 SpeechDecoder::SpeechDecoder(EngineFactory factory)
-    : m_factory(std::move(factory)), m_ended(std::make_shared<AsyncStream<bool>>()),
+    : m_factory(std::move(factory)), m_ended(std::make_shared<AsyncLatch>()),
       m_worker(QStringLiteral("speech"))
 {}
 
@@ -125,8 +125,21 @@ QCoro::Task<> SpeechDecoder::decode(std::shared_ptr<InputStream> input, ResultHa
         }
         results.clear();
     };
+    // The drops of one burst, counted by the input, told once the engine has
+    // caught up (nothing waits) or the input has ended.
+    std::size_t dropsTold = 0;
+    const auto tellDrops = [&] {
+        const std::size_t dropped = input->droppedCount();
+        if (dropped == dropsTold)
+            return;
+        Log::error(Log::audio(), "识别跟不上，丢弃了 %zu 段音频（本次识别共丢弃 %zu 段）",
+                   dropped - dropsTold, dropped);
+        dropsTold = dropped;
+    };
     try {
         while (std::optional<PcmBuffer> buffer = co_await input->next()) {
+            if (input->isEmpty())
+                tellDrops();
             if (m_cancelled)
                 continue;
             m_engine->accept(samplesOf(*buffer), results);
@@ -139,15 +152,17 @@ QCoro::Task<> SpeechDecoder::decode(std::shared_ptr<InputStream> input, ResultHa
     } catch (...) {
         onFailure(errorDescription(std::current_exception()));
     }
-    m_ended->push(true);
+    tellDrops();
+    m_ended->open();
 }
 
 QCoro::Task<> SpeechDecoder::waitForEnd()
 {
-    if (!m_input || m_endSeen)
+    if (!m_input)
         co_return;
-    co_await m_ended->next();
-    m_endSeen = true;
+    // Its own reference: the first awaiter to resume may destroy the decoder.
+    const std::shared_ptr<AsyncLatch> ended = m_ended;
+    co_await ended->wait();
 }
 
 QCoro::Task<> SpeechDecoder::drainAndFinish()

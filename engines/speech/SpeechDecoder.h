@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AsyncLatch.h"
 #include "core/AsyncStream.h"
 #include "core/AudioFormat.h"
 #include "core/PcmBuffer.h"
@@ -18,6 +19,8 @@
 // bounded input stream and hands every result, its text made plain
 // (EngineText::recognized) and blank ones left out, to the result handler, on the
 // worker thread. Final results go through the punctuator first, when there is one.
+// Audio the engine falls behind on is dropped at the input and logged once a
+// burst, when the engine has caught up.
 class SpeechDecoder
 {
 public:
@@ -49,8 +52,9 @@ public:
     QCoro::Task<> start(std::shared_ptr<InputStream> input, ResultHandler onResult,
                         FailureHandler onFailure);
     // Ends the input, lets the engine settle everything received and waits.
+    // Any number may wait at once, with cancelAndFinish() too; all resume.
     QCoro::Task<> drainAndFinish();
-    // Drops what is still queued and waits for the worker to stop.
+    // Drops what is still queued and waits for the decoding to end.
     QCoro::Task<> cancelAndFinish();
 
 private:
@@ -69,8 +73,7 @@ private:
     bool m_punctuatorFailed = false;
     QString m_punctuatorProblem;
     std::shared_ptr<InputStream> m_input;
-    std::shared_ptr<AsyncStream<bool>> m_ended; // main thread awaits the worker's end
-    bool m_endSeen = false;
+    std::shared_ptr<AsyncLatch> m_ended; // opened by the worker at the end of the decoding
     std::atomic<bool> m_cancelled{false};
     Worker m_worker;
 };

@@ -66,7 +66,7 @@ QCoro::Task<> SpeechRecognizer::prepare()
     }
     m_punctuator = punctuation(*locale);
 
-    co_await load(tryOrder, QString());
+    co_await load(tryOrder, m_service.sherpaRefusal(*locale));
     m_decoderFormat = m_decoder->inputFormat();
     Log::info(Log::speech(), "识别器就绪 locale=%s format=%s", *locale,
               m_decoderFormat->toString());

@@ -70,6 +70,17 @@ std::shared_ptr<const SherpaOnnxLibrary> SpeechService::sherpaLibrary() const
     return SherpaOnnxLibrary::load(m_config.sherpaLibraryCandidates);
 }
 
+QString SpeechService::sherpaRefusal(const QString& locale) const
+{
+    if (!m_config.store || isSherpaLoadable())
+        return QString();
+    const QList<ModelPack> packs = PackChoice::speechPacks(m_config.store->catalogue(), locale);
+    const bool offered = std::any_of(packs.begin(), packs.end(), [](const ModelPack& pack) {
+        return engineOf(pack) == SpeechService::sherpaOnnx;
+    });
+    return offered ? SherpaOnnxLibrary::refusal(m_config.sherpaLibraryCandidates) : QString();
+}
+
 std::shared_ptr<const VoskLibrary> SpeechService::voskLibrary() const
 {
     return VoskLibrary::load(m_config.voskLibraryCandidates);

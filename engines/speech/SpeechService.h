@@ -83,6 +83,9 @@ public:
 
     // None when the library cannot be loaded.
     std::shared_ptr<const SherpaOnnxLibrary> sherpaLibrary() const;
+    // Why the model locale's sherpa-onnx packs cannot be used: the library is
+    // there but refused. Empty when it loads, is missing or has no pack for it.
+    QString sherpaRefusal(const QString& locale) const;
     std::shared_ptr<const VoskLibrary> voskLibrary() const;
     // Tries sherpa-onnx packs in a child process before they are loaded here.
     PackProbe packProbe() const;

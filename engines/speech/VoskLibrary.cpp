@@ -9,7 +9,7 @@
 
 std::shared_ptr<const VoskLibrary> VoskLibrary::load(const QStringList& candidates)
 {
-    return RuntimeLibrary::firstOpening<VoskLibrary>(candidates, &VoskLibrary::open);
+    return RuntimeLibrary::firstOpening<VoskLibrary>(candidates, &VoskLibrary::open).library;
 }
 
 std::shared_ptr<const VoskLibrary> VoskLibrary::open(const QString& path)

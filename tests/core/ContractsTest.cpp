@@ -1,12 +1,7 @@
-#include "core/AsyncStream.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
-#include "tests/support/SyncWait.h"
 
-#include <QCoroTask>
 #include <QTest>
-
-#include <thread>
 
 namespace {
 
@@ -93,35 +88,6 @@ private slots:
         QCOMPARE(errorDescription(
                      std::make_exception_ptr(PlatformError(QStringLiteral("声音服务断开")))),
                  QStringLiteral("声音服务断开"));
-    }
-
-    void boundedStreamKeepsTheNewest()
-    {
-        AsyncStream<int> stream(3);
-        for (int i = 1; i <= 5; ++i)
-            QVERIFY(stream.push(i));
-        stream.finish();
-        QVERIFY(!stream.push(6));
-        QCOMPARE(stream.droppedCount(), size_t(2));
-        QList<int> seen;
-        while (auto value = syncWait(stream.next()))
-            seen << *value;
-        QCOMPARE(seen, (QList<int>{3, 4, 5}));
-    }
-
-    void consumerWakesForValuesFromAnotherThread()
-    {
-        auto stream = std::make_shared<AsyncStream<int>>();
-        std::thread producer([stream] {
-            for (int i = 0; i < 1000; ++i)
-                stream->push(i);
-            stream->finish();
-        });
-        int expected = 0;
-        while (auto value = syncWait(stream->next()))
-            QCOMPARE(*value, expected++);
-        producer.join();
-        QCOMPARE(expected, 1000);
     }
 };
 

@@ -3,9 +3,11 @@
 #include "core/TolkaraError.h"
 #include "core/TranscriberError.h"
 #include "core/TranslatorError.h"
+#include "session/Session.h"
 #include "session/TranscriptSaver.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/SyncWait.h"
 #include "text/SessionArchive.h"
 
 #include <QCoroTask>
@@ -140,13 +142,17 @@ private slots:
     void transcriptIsWrittenAsTheSessionGoes_data();
     void transcriptIsWrittenAsTheSessionGoes();
     void fullDiskShowsTheFailureAndKeepsTheLines();
-    void teardownKeepsThePumpsUntilTheRecognizerHasFinished();
+    void closingKeepsThePumpsUntilTheRecognizerHasFinished();
     void lastWordsSettledWhileFinishingBecomeLines_data();
     void lastWordsSettledWhileFinishingBecomeLines();
     void stopDuringStartLeavesTheStoppedSessionAlone_data();
     void stopDuringStartLeavesTheStoppedSessionAlone();
-    void startAfterAResumeFailureReleasesTheOldSession_data();
-    void startAfterAResumeFailureReleasesTheOldSession();
+    void failedResumeClosesTheSession_data();
+    void failedResumeClosesTheSession();
+    void stopInFailedWaitsUntilTheSessionIsClosed();
+    void captureTargetFollowsTheSettings();
+    void soundServerAnswerIsAwaited_data();
+    void soundServerAnswerIsAwaited();
     void sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn();
 
 private:
@@ -177,7 +183,8 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
     QTest::addColumn<QString>("breaks");
     QTest::addColumn<QString>("translatorError");
     QTest::addColumn<QStringList>("trail");
-    QTest::addColumn<QString>("status");
+    // Every notice on the status line, most important first.
+    QTest::addColumn<QStringList>("notices");
     QTest::addColumn<bool>("storeRunning");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("panelShown");
@@ -189,52 +196,56 @@ void AppCoordinatorTest::startFollowsTheStateTable_data()
     const QStringList throughCapture = {"transcriber.prepare", "translator.prepare",
                                         "transcriber.start", "capture.start"};
 
+    // No session began: what was there stays, behind the reason.
     QTest::newRow("sound server unreachable")
         << false << ""
-        << "" << QStringList{"failed:" + soundServerUnreachable} << earlierStatus << false << 1 << 0
-        << 1 << QStringList{};
+        << "" << QStringList{"failed:" + soundServerUnreachable}
+        << QStringList{soundServerUnreachable, earlierStatus} << false << 1 << 0 << 1
+        << QStringList{};
     QTest::newRow("recognizer preparation fails")
         << true << "recognizer prepare"
         << "" << QStringList{preparingRecognizer, "failed:" + modelDownloadFailed}
-        << modelDownloadFailed << false << 0 << 1 << 0 << QStringList{"transcriber.prepare"};
+        << QStringList{modelDownloadFailed} << false << 0 << 1 << 0
+        << QStringList{"transcriber.prepare"};
     QTest::newRow("translator falls back: no download possible")
         << true << ""
-        << "cannotRequestDownload" << started << cannotDownloadNotice << true << 0 << 1 << 0
-        << throughCapture;
+        << "cannotRequestDownload" << started << QStringList{cannotDownloadNotice} << true << 0 << 1
+        << 0 << throughCapture;
     QTest::newRow("recognizer does not know the language")
         << true << "recognizer locale"
         << "" << QStringList{preparingRecognizer, "failed:" + localeNotSupported}
-        << localeNotSupported << false << 0 << 1 << 0 << QStringList{"transcriber.prepare"};
+        << QStringList{localeNotSupported} << false << 0 << 1 << 0
+        << QStringList{"transcriber.prepare"};
     QTest::newRow("translator falls back: pack missing")
         << true << ""
-        << "languagePackNotInstalled" << started << packMissingNotice << true << 0 << 1 << 0
-        << throughCapture;
+        << "languagePackNotInstalled" << started << QStringList{packMissingNotice} << true << 0 << 1
+        << 0 << throughCapture;
     QTest::newRow("translator falls back: unsupported pair")
         << true << ""
-        << "unsupportedPair" << started << unsupportedPairNotice << true << 0 << 1 << 0
+        << "unsupportedPair" << started << QStringList{unsupportedPairNotice} << true << 0 << 1 << 0
         << throughCapture;
     QTest::newRow("recognizer start fails")
         << true << "recognizer start"
-        << "" << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared} << "" << false
-        << 0 << 1 << 0
+        << "" << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared}
+        << QStringList{recognizerNotPrepared} << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "transcriber.finish", "translator.invalidate"};
     QTest::newRow("recognizer start fails after the fallback keeps the notice")
         << true << "recognizer start"
         << "cannotRequestDownload"
         << QStringList{preparingRecognizer, "failed:" + recognizerNotPrepared}
-        << cannotDownloadNotice << false << 0 << 1 << 0
+        << QStringList{recognizerNotPrepared, cannotDownloadNotice} << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "transcriber.finish"};
     QTest::newRow("capture start fails")
         << true << "capture start"
-        << "" << QStringList{preparingRecognizer, "failed:" + noOutputDevice} << noOutputDevice
-        << false << 0 << 1 << 0
+        << "" << QStringList{preparingRecognizer, "failed:" + noOutputDevice}
+        << QStringList{noOutputDevice} << false << 0 << 1 << 0
         << QStringList{"transcriber.prepare", "translator.prepare", "transcriber.start",
                        "capture.start",       "transcriber.finish", "translator.invalidate"};
     QTest::newRow("everything starts")
         << true << ""
-        << "" << started << "" << true << 0 << 1 << 0 << throughCapture;
+        << "" << started << QStringList{} << true << 0 << 1 << 0 << throughCapture;
 }
 
 void AppCoordinatorTest::startFollowsTheStateTable()
@@ -267,16 +278,24 @@ void AppCoordinatorTest::startFollowsTheStateTable()
     if (translatorError == "unsupportedPair")
         translator->prepareStep.fail(TranslatorError::unsupportedPair("en-Latn-US", "tlh"));
 
+    StderrCapture log;
     f->start();
 
     QTEST(f->stateTrail, "trail");
-    QTEST(f->status().text(), "status");
+    QTEST(f->status().notices(), "notices");
     QTEST(f->coordinator.isRunning(), "storeRunning");
     QTEST(int(f->store().lines().size()), "lines");
     QTEST(f->panel.shown, "panelShown");
     QTEST(f->onboarding.shown, "onboardingShown");
     QTEST(f->engines.log.filtered(engineCalls), "calls");
     QCOMPARE(f->status().modelsOffered(), breaks == "recognizer prepare");
+    // A failure is logged with its reason.
+    const QString logged = log.text();
+    if (f->state().startsWith("failed:"))
+        QVERIFY2(logged.contains("error [session] 会话出错: " + f->coordinator.stateMessage()),
+                 qPrintable(logged));
+    else
+        QVERIFY2(!logged.contains("error [session]"), qPrintable(logged));
 }
 
 void AppCoordinatorTest::enginesAreMadeFromTheSettings()
@@ -504,15 +523,11 @@ void AppCoordinatorTest::toggleActsByState()
 void AppCoordinatorTest::captureFailure_data()
 {
     QTest::addColumn<bool>("resumed");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QStringList>("releasedAfterFailure");
-
-    QTest::newRow("session started by start() is torn down")
-        << false << "音频采集中断：" + restartsExhausted
-        << QStringList{"capture.stop", "transcriber.finish", "translator.invalidate"};
-    QTest::newRow("resumed session only fails") << true << "" << QStringList{};
+    QTest::newRow("session started by start()") << false;
+    QTest::newRow("resumed session") << true;
 }
 
+// Either way the session is closed, and says why.
 void AppCoordinatorTest::captureFailure()
 {
     QFETCH(bool, resumed);
@@ -531,8 +546,9 @@ void AppCoordinatorTest::captureFailure()
     f->settle();
 
     QCOMPARE(f->state(), "failed:" + restartsExhausted);
-    QTEST(f->status().text(), "status");
-    QTEST(f->engines.log.filtered(engineCalls, callsBefore), "releasedAfterFailure");
+    QCOMPARE(f->status().text(), "音频采集中断：" + restartsExhausted);
+    QCOMPARE(f->engines.log.filtered(engineCalls, callsBefore),
+             QStringList({"capture.stop", "transcriber.finish", "translator.invalidate"}));
 }
 
 void AppCoordinatorTest::captureFailureWhileItsStartIsAwaited()
@@ -766,6 +782,11 @@ void AppCoordinatorTest::stopSavesTheTranscriptWhenEnabled()
 
     f->stop();
 
+    if (saved)
+        QTRY_VERIFY(!savedTranscripts().isEmpty());
+    else
+        // Nothing to add to what stop() queued: this only waits for it.
+        QVERIFY(syncWait(f->coordinator.saveTranscript()));
     const QStringList files = savedTranscripts();
     QCOMPARE(!files.isEmpty(), saved);
     if (saved) {
@@ -804,10 +825,10 @@ void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes()
     QCOMPARE(savedTranscripts(),
              QStringList{SessionArchive::fileName(f->store().sessionStartedAt())});
 
-    // Nothing changed, nothing written.
+    // Nothing changed, nothing written: no write comes within the delay.
     const QString written = savedFileIdentity();
-    QTest::qWait(int(TranscriptSaver::settledDelay.count()) + 300);
-    QCOMPARE(savedFileIdentity(), written);
+    QVERIFY(!QTest::qWaitFor([&] { return savedFileIdentity() != written; },
+                             int(TranscriptSaver::settledDelay.count()) + 300));
 
     if (translation == "held") {
         translator->releaseTranslation();
@@ -816,10 +837,13 @@ void AppCoordinatorTest::transcriptIsWrittenAsTheSessionGoes()
         QVERIFY(savedText().contains(TestTranslator::translationOf("Why this role?")));
     }
 
-    // The end of the session completes the same file.
+    // The end of the session completes the same file, with the last line's
+    // translation where there is a translator.
+    translator->held = false;
     f->stop();
-    QCOMPARE(savedText(), f->store().markdown());
+    QTRY_COMPARE(savedText(), f->store().markdown());
     QVERIFY(savedText().contains("And"));
+    QCOMPARE(savedText().contains(TestTranslator::translationOf("And")), translation != "none");
     QCOMPARE(savedTranscripts().size(), 1);
 }
 
@@ -849,6 +873,7 @@ void AppCoordinatorTest::fullDiskShowsTheFailureAndKeepsTheLines()
     StderrCapture log;
     f->stop();
 
+    QTRY_VERIFY(f->status().text().startsWith("会话记录没能保存："));
     const QString logged = log.text();
     QVERIFY2(logged.contains("error [session] 保存会话记录失败: "), qPrintable(logged));
     QVERIFY(!logged.contains("会话记录已保存"));
@@ -863,12 +888,12 @@ void AppCoordinatorTest::fullDiskShowsTheFailureAndKeepsTheLines()
 
     // Once there is room again, the next save (as at quit) writes everything.
     QVERIFY(QFile::remove(QDir(disk.path()).filePath("filler")));
-    QVERIFY(f->coordinator.saveTranscript());
+    QVERIFY(syncWait(f->coordinator.saveTranscript()));
     QCOMPARE(savedText(), f->store().markdown());
     QCOMPARE(f->status().text(), QString());
 }
 
-void AppCoordinatorTest::teardownKeepsThePumpsUntilTheRecognizerHasFinished()
+void AppCoordinatorTest::closingKeepsThePumpsUntilTheRecognizerHasFinished()
 {
     f->startRunning();
     auto transcriber = f->transcriber();
@@ -931,8 +956,11 @@ void AppCoordinatorTest::lastWordsSettledWhileFinishingBecomeLines()
         transcriber->finishStep.release();
     }
 
-    QCOMPARE(f->state(), QStringLiteral("idle"));
+    // Both are translated before the translator goes.
+    QTRY_COMPARE(f->state(), QStringLiteral("idle"));
     QCOMPARE(f->sources(), QStringList({"Last words.", "and goodbye"}));
+    QCOMPARE(f->translations(), QStringList({TestTranslator::translationOf("Last words."),
+                                             TestTranslator::translationOf("and goodbye")}));
     QCOMPARE(f->store().pendingSource(), QString());
 }
 
@@ -993,48 +1021,160 @@ void AppCoordinatorTest::stopDuringStartLeavesTheStoppedSessionAlone()
     QCOMPARE(f->engines.transcribers.size(), 2);
 }
 
-void AppCoordinatorTest::startAfterAResumeFailureReleasesTheOldSession_data()
+void AppCoordinatorTest::failedResumeClosesTheSession_data()
 {
     QTest::addColumn<bool>("captureFailsLater");
     QTest::newRow("resume fails to start the capture") << false;
     QTest::newRow("resumed capture fails") << true;
 }
 
-void AppCoordinatorTest::startAfterAResumeFailureReleasesTheOldSession()
+void AppCoordinatorTest::failedResumeClosesTheSession()
 {
     QFETCH(bool, captureFailsLater);
     f->startRunning();
+    const std::shared_ptr<const Session> oldSession = f->coordinator.session();
     auto oldTranscriber = f->transcriber();
     auto oldTranslator = f->translator();
-    oldTranscriber->produce(finalized("From the old session."));
+    oldTranscriber->produce(finalized("From the old session. and what"));
     f->settle();
     f->coordinator.pause();
+    // The sound server went away while paused.
     auto resumedCapture = f->engines.nextAudioSource();
     if (!captureFailsLater)
         resumedCapture->startStep.fail(PlatformError(noOutputDevice));
+    StderrCapture log;
     QCoro::waitFor(f->coordinator.resume());
     if (captureFailsLater)
         reportFromCaptureThread(*resumedCapture, restartsExhausted);
     f->settle();
-    QVERIFY(f->state().startsWith("failed"));
-    // The old session is still in place, as the resume path leaves it.
-    QCOMPARE(oldTranscriber->finishCalls(), 0);
 
-    f->startRunning();
-
+    const QString reason = captureFailsLater ? restartsExhausted : noOutputDevice;
+    QCOMPARE(f->state(), "failed:" + reason);
+    QCOMPARE(f->status().text(), captureFailsLater ? "音频采集中断：" + reason : reason);
+    const QString logged = log.text();
+    QVERIFY2(logged.contains("error [session] 会话出错: " + reason), qPrintable(logged));
+    // The session is closed: its recognizer finished, its last words a
+    // translated line, its pumps and ticker ended, its translator released.
+    QVERIFY(!f->coordinator.session());
     QCOMPARE(oldTranscriber->finishCalls(), 1);
-    QVERIFY(oldTranslator->isInvalidated());
     QCOMPARE(resumedCapture->isStopped(), captureFailsLater);
-    QVERIFY(f->transcriber() != oldTranscriber);
     QVERIFY(!oldTranscriber->produce(finalized("Old words.")));
+    QCOMPARE(f->sources(), QStringList({"From the old session.", "and what"}));
+    QCOMPARE(f->translations().last(), TestTranslator::translationOf("and what"));
+    QVERIFY(oldTranslator->isInvalidated());
+    QTRY_VERIFY(oldSession->isClosed());
+    const int clockReads = f->clockReads;
     f->advance(5);
     f->settle();
+    QCOMPARE(f->clockReads, clockReads);
+
+    // Stopping finds nothing left and keeps the reason; a new session starts afresh.
+    const QStringList trail = f->stateTrail;
+    const QString status = f->status().text();
+    f->stop();
+    QCOMPARE(f->stateTrail, trail);
+    QCOMPARE(f->status().text(), status);
+    f->startRunning();
+    QVERIFY(f->transcriber() != oldTranscriber);
     QVERIFY(f->sources().isEmpty());
     QCOMPARE(f->store().pendingSource(), QString());
-
+    QCOMPARE(f->status().text(), QString());
     f->transcriber()->produce(finalized("New words."));
     f->settle();
     QCOMPARE(f->sources(), QStringList{"New words."});
+    QCOMPARE(f->translations(), QStringList{TestTranslator::translationOf("New words.")});
+    f->stop();
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+}
+
+// The failed session's recognizer takes its time to finish: a stop (as the
+// command line's or a quit's) returns only once it has, and changes nothing else.
+void AppCoordinatorTest::stopInFailedWaitsUntilTheSessionIsClosed()
+{
+    f->startRunning();
+    const std::shared_ptr<const Session> session = f->coordinator.session();
+    auto transcriber = f->transcriber();
+    transcriber->finishStep.suspend();
+    reportFromCaptureThread(*f->audioSource(), restartsExhausted);
+    f->settle();
+    QCOMPARE(f->state(), "failed:" + restartsExhausted);
+    const QStringList trail = f->stateTrail;
+
+    QCoro::Task<> stopping = f->coordinator.stop();
+    QVERIFY(!stopping.isReady());
+    QVERIFY(!session->isClosed());
+    transcriber->finishStep.release();
+    QVERIFY(stopping.isReady());
+    QTRY_VERIFY(session->isClosed());
+    QCOMPARE(f->stateTrail, trail);
+    QCOMPARE(f->status().text(), "音频采集中断：" + restartsExhausted);
+
+    // With nothing left, a stop returns at once.
+    QVERIFY(f->coordinator.stop().isReady());
+    f->startRunning();
+}
+
+void AppCoordinatorTest::captureTargetFollowsTheSettings()
+{
+    f->settings.setCaptureTarget(QStringLiteral("Firefox"));
+    f->startRunning();
+    auto first = f->audioSource();
+    QCOMPARE(first->applicationAtStart(), QStringLiteral("Firefox"));
+
+    // The running capture is told at once...
+    f->settings.setCaptureTarget(QString());
+    QCOMPARE(first->application(), QString());
+    f->settings.setCaptureTarget(QStringLiteral("zoom"));
+    QCOMPARE(first->application(), QStringLiteral("zoom"));
+
+    // ...a paused session's next capture starts with the new target...
+    f->coordinator.pause();
+    f->settings.setCaptureTarget(QStringLiteral("Chromium"));
+    QCOMPARE(first->application(), QStringLiteral("zoom"));
+    QCoro::waitFor(f->coordinator.resume());
+    QCOMPARE(f->audioSource()->applicationAtStart(), QStringLiteral("Chromium"));
+
+    // ...and a stopped session's capture hears of it no more.
+    auto last = f->audioSource();
+    f->stop();
+    f->settings.setCaptureTarget(QStringLiteral("Firefox"));
+    QCOMPARE(last->application(), QStringLiteral("Chromium"));
+}
+
+void AppCoordinatorTest::soundServerAnswerIsAwaited_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("transcribersMade");
+
+    QTest::newRow("nothing") << ""
+                             << "running" << 1;
+    QTest::newRow("more toggles") << "toggle, toggle"
+                                  << "running" << 1;
+    QTest::newRow("stop") << "stop"
+                          << "idle" << 0;
+}
+
+// The first answer of the sound server's watch may take a while.
+void AppCoordinatorTest::soundServerAnswerIsAwaited()
+{
+    QFETCH(QString, meanwhile);
+    f->soundServer.answerStep.suspend();
+    f->coordinator.toggle();
+    QVERIFY(f->soundServer.answerStep.isWaiting());
+    QCOMPARE(f->state(), QStringLiteral("idle"));
+
+    if (meanwhile == "stop")
+        f->stop();
+    for (int n = 0; n < int(meanwhile.count("toggle")); ++n)
+        f->coordinator.toggle();
+    f->soundServer.answerStep.succeed();
+    f->soundServer.answerStep.release();
+    f->settle();
+
+    QTEST(f->state(), "state");
+    QTEST(int(f->engines.transcribers.size()), "transcribersMade");
+    QCOMPARE(f->soundServer.answerStep.calls(), 1);
 }
 
 void AppCoordinatorTest::sessionStartedWhileAFailedOneIsReleasedKeepsItsOwn()

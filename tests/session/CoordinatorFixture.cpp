@@ -1,6 +1,8 @@
 #include "tests/session/CoordinatorFixture.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QEvent>
 #include <QFile>
 #include <QTest>
 
@@ -25,14 +27,17 @@ CoordinatorFixture::CoordinatorFixture(bool launchedBefore, const QString& setti
     coordinator.setPanel(&panel);
     coordinator.setOnboardingPresenter(&onboarding);
     coordinator.setSoundServerCheck(&soundServer);
-    coordinator.setSessionClock(SessionClock([this] { return now; }));
+    coordinator.setSessionClock(SessionClock([this] {
+        ++clockReads;
+        return now;
+    }));
     QObject::connect(&coordinator, &AppCoordinator::stateChanged, &coordinator,
                      [this] { stateTrail.append(state()); });
 }
 
 CoordinatorFixture::~CoordinatorFixture()
 {
-    QCoro::waitFor(coordinator.teardown());
+    QCoro::waitFor(coordinator.stop());
     settle();
 }
 
@@ -124,5 +129,38 @@ QStringList CoordinatorFixture::translations() const
 
 void CoordinatorFixture::settle()
 {
-    QTest::qWait(20);
+    // Every queued call (QMetaCallEvent) the main thread delivers.
+    struct QueuedCalls : QObject
+    {
+        using QObject::QObject;
+        int delivered = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            delivered += event->type() == QEvent::MetaCall;
+            return false;
+        }
+    };
+    static auto* const calls = [] {
+        auto* counter = new QueuedCalls(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(counter);
+        return counter;
+    }();
+    // Queued calls are delivered in order: once a marker queued last has run,
+    // so has everything queued before it. Settled when the marker ran alone.
+    for (;;) {
+        const int before = calls->delivered;
+        bool marked = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&marked] { marked = true; }, Qt::QueuedConnection);
+        while (!marked)
+            QCoreApplication::processEvents();
+        if (calls->delivered - before == 1)
+            return;
+    }
+}
+
+void CoordinatorFixture::letTheTickerLook()
+{
+    const int reads = clockReads;
+    QTRY_VERIFY(clockReads >= reads + 2);
 }

@@ -18,7 +18,7 @@ public:
     // launchedBefore: a settings file is there, so this is not the very first
     // launch. Settings in a temporary file, or in settingsFile when given.
     explicit CoordinatorFixture(bool launchedBefore = true, const QString& settingsFile = {});
-    // Tears down whatever session is left and lets its tasks end.
+    // Stops whatever session is left and lets its tasks end.
     ~CoordinatorFixture();
 
     CaptionStore& store() { return *coordinator.store(); }
@@ -48,8 +48,11 @@ public:
     QStringList translations() const;
 
     static QString describe(const AppCoordinator::State& state);
-    // Lets queued work on the main thread run (pump wake-ups, failure hand-offs).
+    // Runs the work queued on the main thread (pump wake-ups, failure
+    // hand-offs), and what that queues in turn, until none is left.
     static void settle();
+    // Waits until the session's silence ticker has looked at the clock twice more.
+    void letTheTickerLook();
 
     QTemporaryDir dir;
     QDateTime now;
@@ -61,4 +64,6 @@ public:
     AppCoordinator coordinator;
     // Every state the coordinator entered, as state() words it.
     QStringList stateTrail;
+    // How often session time was read.
+    int clockReads = 0;
 };

@@ -1,6 +1,7 @@
 #include "tests/session/CoordinatorFixture.h"
 
 #include "core/TranslatorError.h"
+#include "session/Session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,12 +18,6 @@ TranscriptEvent finalized(const char* text)
 TranscriptEvent hypothesis(const char* text)
 {
     return TranscriptEvent::makeVolatile(QString::fromUtf8(text));
-}
-
-// Long enough for the 100 ms ticker to have looked at least twice.
-void letTheTickerLook()
-{
-    QTest::qWait(250);
 }
 
 } // namespace
@@ -43,7 +38,8 @@ private slots:
     void translationsComeBackInOrderOneAtATime();
     void failedTranslationMarksOnlyItsLine();
     void passthroughFallbackNeverTranslates();
-    void stopLeavesQueuedSentencesUntranslated();
+    void stopTranslatesEveryLineBeforeTheTranslatorGoes_data();
+    void stopTranslatesEveryLineBeforeTheTranslatorGoes();
 
 private:
     std::unique_ptr<CoordinatorFixture> f;
@@ -124,7 +120,7 @@ void SessionPumpsTest::silenceFlushesUnterminatedText()
     QCOMPARE(f->store().pendingSource(), QStringLiteral("so I think"));
 
     f->advance(1.39);
-    letTheTickerLook();
+    f->letTheTickerLook();
     QVERIFY(f->sources().isEmpty());
 
     f->advance(0.01);
@@ -146,7 +142,7 @@ void SessionPumpsTest::volatileEventsPostponeTheFlush()
     }
     // The finalized text has waited 2 s, the last event only 1.3 s.
     f->advance(1.3);
-    letTheTickerLook();
+    f->letTheTickerLook();
     QVERIFY(f->sources().isEmpty());
 
     f->advance(0.1);
@@ -201,22 +197,52 @@ void SessionPumpsTest::passthroughFallbackNeverTranslates()
     QVERIFY(f->translator()->requests().isEmpty());
 }
 
-void SessionPumpsTest::stopLeavesQueuedSentencesUntranslated()
+void SessionPumpsTest::stopTranslatesEveryLineBeforeTheTranslatorGoes_data()
 {
+    QTest::addColumn<bool>("lastFails");
+    QTest::newRow("every line translated") << false;
+    QTest::newRow("the last translation fails") << true;
+}
+
+// Each translation takes as long as the test holds it, as a slow one of a
+// couple of seconds would: the stop waits for them all.
+void SessionPumpsTest::stopTranslatesEveryLineBeforeTheTranslatorGoes()
+{
+    QFETCH(bool, lastFails);
     auto translator = f->engines.nextTranslator();
     translator->held = true;
+    if (lastFails)
+        translator->failingTexts = {QStringLiteral("and the rest")};
     f->startRunning();
-    f->transcriber()->produce(finalized("First one. Second one. Third one."));
+    f->transcriber()->produce(finalized("First one. Second one. Third one. and the rest"));
     f->settle();
     QCOMPARE(translator->waitingTranslations(), 1);
+    const auto session = f->coordinator.session();
 
-    f->stop();
-    // The translation in flight ends after teardown invalidated the translator.
-    translator->releaseTranslation();
-    f->settle();
+    f->coordinator.requestStop();
+    // What the segmenter held is a line now, queued behind the others.
+    QCOMPARE(f->sources(),
+             QStringList({"First one.", "Second one.", "Third one.", "and the rest"}));
+    QCOMPARE(f->store().pendingSource(), QString());
+    const QStringList expected = {"First one.", "Second one.", "Third one.", "and the rest"};
+    for (const QString& text : expected) {
+        QTRY_COMPARE(translator->waitingTranslations(), 1);
+        QCOMPARE(translator->requests().last(), text);
+        QVERIFY(!translator->isInvalidated());
+        QCOMPARE(f->state(), QStringLiteral("running"));
+        translator->releaseTranslation();
+    }
 
-    QCOMPARE(f->translations(), QStringList({"failed", "none", "none"}));
-    QCOMPARE(translator->requests().size(), 1);
+    QTRY_COMPARE(f->state(), QStringLiteral("idle"));
+    QVERIFY(translator->isInvalidated());
+    QCOMPARE(f->translations(),
+             QStringList({TestTranslator::translationOf("First one."),
+                          TestTranslator::translationOf("Second one."),
+                          TestTranslator::translationOf("Third one."),
+                          lastFails ? "failed" : TestTranslator::translationOf("and the rest")}));
+    QCOMPARE(translator->requests(), expected);
+    QCOMPARE(translator->mostInFlight(), 1);
+    QTRY_VERIFY(session->isClosed());
 }
 
 QTEST_GUILESS_MAIN(SessionPumpsTest)

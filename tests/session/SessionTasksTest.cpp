@@ -1,12 +1,23 @@
 #include "session/SilenceTicker.h"
 #include "session/TranscriptEventPump.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <QTest>
 
 #include <memory>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> noteWhenFinished(TaskHandle task, bool& noted)
+{
+    co_await task.finished();
+    noted = true;
+}
+
+} // namespace
 
 class SessionTasksTest : public QObject
 {
@@ -15,6 +26,7 @@ class SessionTasksTest : public QObject
 private slots:
     void tickerTicksUntilCancelled();
     void tickerEndsWhenTickDeclines();
+    void finishedResumesOnceTheTaskHasReturned();
     void cancelledEventPumpHandlesOnlyWhatIsAlreadyWaiting();
     void eventPumpEndsWhenHandlerDeclines();
 };
@@ -33,17 +45,32 @@ void SessionTasksTest::tickerTicksUntilCancelled()
     // Cancelled while asleep: it wakes and ends without another tick.
     ticker.cancel();
     const int atCancel = ticks;
-    QTest::qWait(60);
+    QVERIFY(!ticker.isFinished());
+    QTRY_VERIFY(ticker.isFinished());
     QCOMPARE(ticks, atCancel);
 }
 
 void SessionTasksTest::tickerEndsWhenTickDeclines()
 {
     int ticks = 0;
-    SilenceTicker::start([&] { return ++ticks < 2; }, 10ms);
+    const TaskHandle ticker = SilenceTicker::start([&] { return ++ticks < 2; }, 10ms);
     QTRY_COMPARE(ticks, 2);
-    QTest::qWait(50);
-    QCOMPARE(ticks, 2);
+    QVERIFY(ticker.isFinished());
+}
+
+void SessionTasksTest::finishedResumesOnceTheTaskHasReturned()
+{
+    int ticks = 0;
+    const TaskHandle ticker = SilenceTicker::start([&] { return ++ticks < 3; }, 10ms);
+    bool whileRunning = false;
+    noteWhenFinished(ticker, whileRunning);
+    QVERIFY(!whileRunning);
+    QTRY_VERIFY(whileRunning);
+    QCOMPARE(ticks, 3);
+
+    bool afterwards = false;
+    noteWhenFinished(ticker, afterwards);
+    QVERIFY(afterwards);
 }
 
 void SessionTasksTest::cancelledEventPumpHandlesOnlyWhatIsAlreadyWaiting()
@@ -64,7 +91,7 @@ void SessionTasksTest::cancelledEventPumpHandlesOnlyWhatIsAlreadyWaiting()
     QCOMPARE(handled, QStringList({"one", "two", "three"}));
 
     QVERIFY(!events->push(TranscriptEvent::makeFinalized("four")));
-    QTest::qWait(20);
+    QTRY_VERIFY(pump.isFinished());
     QCOMPARE(handled, QStringList({"one", "two", "three"}));
 }
 
@@ -72,14 +99,14 @@ void SessionTasksTest::eventPumpEndsWhenHandlerDeclines()
 {
     auto events = std::make_shared<TranscriptEventStream>(256);
     QStringList handled;
-    TranscriptEventPump::start(events, [&](const TranscriptEvent& event) {
+    const TaskHandle pump = TranscriptEventPump::start(events, [&](const TranscriptEvent& event) {
         handled.append(event.text);
         return event.text != "gone";
     });
     events->push(TranscriptEvent::makeFinalized("gone"));
     QTRY_COMPARE(handled, QStringList{"gone"});
+    QVERIFY(pump.isFinished());
     events->push(TranscriptEvent::makeFinalized("after"));
-    QTest::qWait(20);
     QCOMPARE(handled, QStringList{"gone"});
 }
 

@@ -21,6 +21,8 @@ const QString panelTitle = QStringLiteral("Tolkara");
 const QString sessionStarted = QStringLiteral("会话已开始");
 const QString service = QStringLiteral("com.brisel.Tolkara");
 const QString notRunning = QStringLiteral("Tolkara 没有在运行。");
+const QString firstRunTitle = QStringLiteral("开始之前");
+const QString settingsTitle = QStringLiteral("设置");
 
 struct Outcome
 {
@@ -29,8 +31,8 @@ struct Outcome
     QString err;
 };
 
-// tolkara with one command, the way a script or a desktop shortcut runs it.
-Outcome runTolkara(const QStringList& arguments, bool withoutDisplay = false)
+// Starts tolkara with one command, the way a script or a desktop shortcut runs it.
+void startTolkara(QProcess& tolkara, const QStringList& arguments, bool withoutDisplay = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
@@ -41,9 +43,14 @@ Outcome runTolkara(const QStringList& arguments, bool withoutDisplay = false)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
     env.remove(QStringLiteral("JOURNAL_STREAM"));
-    QProcess tolkara;
     tolkara.setProcessEnvironment(env);
     tolkara.start(QStringLiteral(TOLKARA_EXECUTABLE), arguments);
+}
+
+Outcome runTolkara(const QStringList& arguments, bool withoutDisplay = false)
+{
+    QProcess tolkara;
+    startTolkara(tolkara, arguments, withoutDisplay);
     Outcome outcome;
     if (tolkara.waitForFinished(15000) && tolkara.exitStatus() == QProcess::NormalExit)
         outcome.status = tolkara.exitCode();
@@ -60,16 +67,38 @@ bool instanceRunning()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(service);
 }
 
-// The running instance's State property; empty without one.
-QString state()
+// The test's sound server: pause (SIGSTOP) or resume (SIGCONT).
+void pulseDaemon(const QString& action)
+{
+    QCOMPARE(QProcess::execute(qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
+                                   QStringLiteral("/tests/support/pulse-daemon"),
+                               {action}),
+             0);
+}
+
+// The running instance's answer when asked for its State property.
+QDBusMessage askForState(int timeoutMs)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, QStringLiteral("/com/brisel/Tolkara"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({service, QStringLiteral("State")});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    return QDBusConnection::sessionBus().call(get, QDBus::Block, timeoutMs);
 }
+
+// The running instance's State property; empty without one.
+QString state()
+{
+    return askForState(5000).arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+// Stops the test's sound server (SIGSTOP) for as long as it lives.
+class StoppedSoundServer
+{
+public:
+    StoppedSoundServer() { pulseDaemon(QStringLiteral("pause")); }
+    ~StoppedSoundServer() { pulseDaemon(QStringLiteral("resume")); }
+};
 
 bool waitForState(const QString& pattern, int timeoutMs = 20000)
 {
@@ -94,15 +123,6 @@ bool streamPlays()
                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
     pactl.waitForFinished(5000);
     return !pactl.readAllStandardOutput().trimmed().isEmpty();
-}
-
-// The test's sound server: pause (SIGSTOP) or resume (SIGCONT).
-void pulseDaemon(const QString& action)
-{
-    QCOMPARE(QProcess::execute(qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
-                                   QStringLiteral("/tests/support/pulse-daemon"),
-                               {action}),
-             0);
 }
 
 // count Toggle calls sent at once, then every answer awaited.
@@ -251,7 +271,8 @@ private slots:
             << QStringList{"无法识别的选项：--bogus", "用 tolkara --help 查看所有选项。"};
         QTest::newRow("help") << "--help" << 0 << false
                               << QStringList{"--autostart", "--toggle ",         "--toggle-panel",
-                                             "--stop",      "--copy-transcript", "--quit"};
+                                             "--stop",      "--copy-transcript", "--quit",
+                                             "Alt+Super+T", "桌面可能绑定别的键"};
     }
 
     void withoutARunningInstance()
@@ -378,6 +399,57 @@ private slots:
                                     QStringLiteral("running")}));
         player.kill();
         player.waitForFinished();
+    }
+
+    // A stopped sound server holds nothing up on the main thread: launched
+    // by --toggle meanwhile, the application answers every call within a
+    // second while it finds out, shows the first-run window, opens its tray
+    // menu and the settings window from it, and takes the next --toggle.
+    void answersWhileTheSoundServerIsStopped()
+    {
+        const StoppedSoundServer stopped;
+        int late = 0;
+        const auto ask = [&late] {
+            if (askForState(1000).type() != QDBusMessage::ReplyMessage)
+                ++late;
+        };
+        AppProcess app({QStringLiteral("--toggle")});
+        app.start();
+        QVERIFY2(QTest::qWaitFor(instanceRunning, 10000), qPrintable(app.log()));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         ask();
+                         return visibleWindows(firstRunTitle) == 1;
+                     },
+                     20000),
+                 qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("系统音频=false")), qPrintable(app.log()));
+
+        openTrayMenu(app.process.processId());
+        // "设置…" is third from the bottom, above "权限与首次设置…" and "退出".
+        for (int up = 0; up < 3; ++up)
+            pressKey(QStringLiteral("Up"));
+        pressKey(QStringLiteral("Return"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         ask();
+                         return visibleWindows(settingsTitle) == 1;
+                     },
+                     10000),
+                 qPrintable(app.log()));
+
+        QProcess toggle;
+        startTolkara(toggle, {QStringLiteral("--toggle")});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                ask();
+                return toggle.state() == QProcess::NotRunning;
+            },
+            15000));
+        QCOMPARE(toggle.exitCode(), 0);
+        ask();
+        QCOMPARE(late, 0);
+        QCOMPARE(app.process.state(), QProcess::Running);
     }
 
     void interfaceIsIntrospectable()

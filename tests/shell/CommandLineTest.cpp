@@ -84,7 +84,10 @@ private slots:
         for (const char* option : {"--help", "--autostart", "--toggle ", "--toggle-panel", "--stop",
                                    "--copy-transcript", "--quit"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
-        QVERIFY2(help.contains(QStringLiteral("Alt+Super+T")), qPrintable(help));
+        // Printed before any key is bound: the keys asked for, and that the desktop decides.
+        for (const char* text : {"Alt+Super+T", "Alt+Super+H", "桌面可能绑定别的键",
+                                 "tolkara --toggle ", "tolkara --toggle-panel "})
+            QVERIFY2(help.contains(QString::fromUtf8(text)), qPrintable(help));
     }
 };
 

@@ -48,6 +48,15 @@ public:
         return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
     }
 
+    // The user gives the shortcut other keys in the desktop's settings.
+    bool rebind(const QString& shortcut, const QString& keys) const
+    {
+        QDBusMessage call = testCall("Rebind");
+        call << shortcut << keys;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+    }
+
 private:
     static QDBusMessage testCall(const char* method)
     {

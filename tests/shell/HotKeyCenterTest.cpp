@@ -153,7 +153,8 @@ private slots:
         QCOMPARE(numLockOn(), numLock);
 
         registerCounting();
-        QVERIFY(hotKeys.isAvailable());
+        QCOMPARE(hotKeys.bindings().toggleListening(), QStringLiteral("Alt+Super+T"));
+        QCOMPARE(hotKeys.bindings().togglePanel(), QStringLiteral("Alt+Super+H"));
         pressKey(QStringLiteral("alt+super+t"));
         QTRY_COMPARE(listening, 1);
         pressKey(QStringLiteral("alt+super+h"));
@@ -195,8 +196,9 @@ private slots:
         // BadAccess is X error 10.
         QVERIFY2(log.text().contains(QStringLiteral("注册全局快捷键失败 status=10")),
                  qPrintable(log.text()));
-        // The windows then name the commands to bind instead.
-        QVERIFY(!hotKeys.isAvailable());
+        // The windows then name the command to bind instead.
+        QCOMPARE(hotKeys.bindings().toggleListening(), QString());
+        QCOMPARE(hotKeys.bindings().togglePanel(), QStringLiteral("Alt+Super+H"));
         pressKey(QStringLiteral("alt+super+h"));
         QTRY_COMPARE(panel, 1);
         pressKey(QStringLiteral("alt+super+t"));
@@ -204,19 +206,19 @@ private slots:
         QCOMPARE(listening, 0);
     }
 
-    void availabilityFollowsTheGrabs()
+    void bindingsFollowTheGrabs()
     {
         {
             OtherClient other;
             registerCounting();
-            QVERIFY(!hotKeys.isAvailable());
+            QVERIFY(!hotKeys.bindings().bothBound());
         }
         hotKeys.unregisterAll();
-        QSignalSpy changes(&hotKeys, &HotKeyCenter::availabilityChanged);
+        QVERIFY(hotKeys.bindings().noneBound());
+        QSignalSpy changes(&hotKeys.bindings(), &HotKeyBindings::changed);
         registerCounting();
-        QVERIFY(hotKeys.isAvailable());
+        QVERIFY(hotKeys.bindings().bothBound());
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(changes.at(0).at(0).toBool(), true);
     }
 
     void afterUnregisterAllNothingRuns()

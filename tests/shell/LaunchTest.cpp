@@ -42,31 +42,6 @@ void clickInWindow(const QString& title, QPoint point)
                        QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// The visible windows of the process pid.
-int windowsOf(qint64 pid)
-{
-    return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(pid)})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .size();
-}
-
-// Right-clicks the tray icon, which the tray host keeps in the top right corner,
-// and returns once the menu of the application (process pid) is up.
-void openTrayMenu(qint64 pid)
-{
-    const int before = windowsOf(pid);
-    QProcess geometry;
-    geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    geometry.waitForFinished(5000);
-    const int width =
-        QString::fromUtf8(geometry.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toInt();
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(width - 12),
-                       QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
-    QVERIFY(QTest::qWaitFor([&] { return windowsOf(pid) > before; }, 10000));
-}
-
 // The screen as a PNG once two pictures of it in a row are the same.
 void screenshotOnceStill(const QString& path)
 {

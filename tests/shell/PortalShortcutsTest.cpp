@@ -5,7 +5,6 @@
 #include "tests/support/StderrCapture.h"
 
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -24,6 +23,8 @@ class PortalShortcutsTest : public QObject
         hotKeys.registerDefaults([this] { ++listening; }, [this] { ++panel; });
     }
 
+    HotKeyBindings& bindings() { return hotKeys.bindings(); }
+
 private slots:
     // Read at each registration; no compositor is needed.
     void initTestCase() { qputenv("WAYLAND_DISPLAY", "wayland-tolkara-test"); }
@@ -36,7 +37,7 @@ private slots:
         // A second registration while the session is being made asks for no second one.
         registerCounting();
         QVERIFY(QTest::qWaitFor([&] { return portal.counts().binds == 1; }, 5000));
-        QVERIFY(hotKeys.isAvailable());
+        QTRY_VERIFY(bindings().bothBound());
         QCOMPARE(portal.counts().sessions, 1u);
 
         QVERIFY(portal.activate(QStringLiteral("tolkara-2")));
@@ -73,6 +74,53 @@ private slots:
         QCOMPARE(listening, 0);
     }
 
+    // The portal says which keys it bound, whatever was asked; the answer comes
+    // later, and again from the list of a new session.
+    void theKeysAreThoseThePortalDescribes_data()
+    {
+        QTest::addColumn<QStringList>("portalArguments");
+        QTest::addColumn<QString>("toggleListening");
+        QTest::addColumn<QString>("togglePanel");
+        QTest::newRow("as asked") << QStringList() << "Alt+Meta+T"
+                                  << "Alt+Meta+H";
+        QTest::newRow("other keys")
+            << QStringList{"--describe", "tolkara-1=Ctrl+Alt+L"} << "Ctrl+Alt+L"
+            << "Alt+Meta+H";
+        QTest::newRow("one without keys") << QStringList{"--describe", "tolkara-2="} << "Alt+Meta+T"
+                                          << "";
+    }
+
+    void theKeysAreThoseThePortalDescribes()
+    {
+        QFETCH(QStringList, portalArguments);
+        QFETCH(QString, toggleListening);
+        QFETCH(QString, togglePanel);
+        FakePortal portal(portalArguments);
+        registerCounting();
+        QVERIFY(bindings().noneBound());
+        QTRY_COMPARE(bindings().toggleListening(), toggleListening);
+        QCOMPARE(bindings().togglePanel(), togglePanel);
+
+        hotKeys.unregisterAll();
+        QVERIFY(bindings().noneBound());
+        registerCounting();
+        QTRY_COMPARE(bindings().toggleListening(), toggleListening);
+        QCOMPARE(bindings().togglePanel(), togglePanel);
+        QCOMPARE(portal.counts().binds, 1u);
+    }
+
+    void keysChangedInTheDesktopsSettingsAreFollowed()
+    {
+        FakePortal portal;
+        registerCounting();
+        QTRY_COMPARE(bindings().togglePanel(), QStringLiteral("Alt+Meta+H"));
+        QVERIFY(portal.rebind(QStringLiteral("tolkara-2"), QStringLiteral("Ctrl+Shift+P")));
+        QTRY_COMPARE(bindings().togglePanel(), QStringLiteral("Ctrl+Shift+P"));
+        QCOMPARE(bindings().toggleListening(), QStringLiteral("Alt+Meta+T"));
+        QVERIFY(portal.rebind(QStringLiteral("tolkara-1"), QString()));
+        QTRY_COMPARE(bindings().toggleListening(), QString());
+    }
+
     void withoutUsableShortcutsTheyAreUnavailable_data()
     {
         QTest::addColumn<bool>("portalRuns");
@@ -89,11 +137,11 @@ private slots:
         if (portalRuns)
             portal.emplace(QStringList{QStringLiteral("--refuse")});
         StderrCapture log;
-        QSignalSpy changes(&hotKeys, &HotKeyCenter::availabilityChanged);
         registerCounting();
-        QTRY_VERIFY(!hotKeys.isAvailable());
-        QCOMPARE(changes.last().at(0).toBool(), false);
+        // The refusal changes no key: none was bound before it.
+        QTRY_VERIFY(log.textSoFar().contains(logged));
         QVERIFY2(log.text().contains(logged), qPrintable(log.text()));
+        QVERIFY(bindings().noneBound());
     }
 };
 

@@ -8,7 +8,9 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class TolkaraAppTest : public QObject
 {
@@ -24,6 +26,26 @@ class TolkaraAppTest : public QObject
     QStringList savedTranscripts() const
     {
         return QDir(*SessionArchive::directory()).entryList({QStringLiteral("*.md")});
+    }
+
+    // The text of the one transcript file, empty while there is none.
+    QString savedText() const
+    {
+        const QStringList files = savedTranscripts();
+        QFile file(files.size() == 1 ? QDir(*SessionArchive::directory()).filePath(files.first())
+                                     : QString());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Asks to quit that many times in a row once the event loop runs, and
+    // runs it until the quit ends it.
+    void quit(int requests)
+    {
+        QTimer::singleShot(0, shell.get(), [this, requests] {
+            for (int n = 0; n < requests; ++n)
+                shell->requestQuit();
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
 private slots:
@@ -81,8 +103,11 @@ private slots:
     {
         shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
         QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
-        QVERIFY(fixture->status().text() != TolkaraApp::launchHint());
+        QVERIFY(fixture->status().text() != TolkaraApp::launchHint(QString()));
         QCOMPARE(fixture->onboarding.shown, 0);
+        // Keys bound later bring no hint back.
+        hotKeys.bindings().set(QStringLiteral("Alt+Super+T"), QStringLiteral("Alt+Super+H"));
+        QCOMPARE(fixture->status().notice(StatusLine::Notice::LaunchHint), QString());
     }
 
     void autostartWithoutSoundServerFailsAndOpensTheFirstRunWindow()
@@ -92,13 +117,31 @@ private slots:
         QTRY_COMPARE(fixture->state(),
                      QStringLiteral("failed:连不上系统声音服务（PulseAudio / PipeWire）"));
         QCOMPARE(fixture->onboarding.shown, 1);
-        QCOMPARE(fixture->status().text(), QString());
+        QCOMPARE(fixture->status().text(), AppCoordinator::soundServerUnreachableMessage());
+    }
+
+    // No display here, so no keys at launch: a portal's answer comes later.
+    void withSoundServerThePanelOpensWithTheHint_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("keys asked for") << "Alt+Super+T"
+                                        << "点右上角 ▶ 或按 Alt+Super+T 开始听";
+        QTest::newRow("keys the portal chose") << "Ctrl+Alt+L"
+                                               << "点右上角 ▶ 或按 Ctrl+Alt+L 开始听";
+        QTest::newRow("nothing bound") << ""
+                                       << "点右上角 ▶ 或运行 tolkara --toggle 开始听";
     }
 
     void withSoundServerThePanelOpensWithTheHint()
     {
+        QFETCH(QString, keys);
+        QFETCH(QString, hint);
         shell->launch({QStringLiteral("tolkara")});
-        QCOMPARE(fixture->status().text(), QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
+        QCOMPARE(fixture->status().text(),
+                 QStringLiteral("点右上角 ▶ 或运行 tolkara --toggle 开始听"));
+        hotKeys.bindings().set(keys, QStringLiteral("Alt+Super+H"));
+        QCOMPARE(fixture->status().text(), hint);
         QCOMPARE(panel->shown, 1);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(fixture->onboarding.shown, 0);
@@ -137,7 +180,7 @@ private slots:
         QCOMPARE(fixture->onboarding.shown, 1);
         QCOMPARE(panel->shown, 0);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
-        QCOMPARE(fixture->status().text(), TolkaraApp::launchHint());
+        QCOMPARE(fixture->status().text(), TolkaraApp::launchHint(QString()));
         // Asked again only where it could not be reached.
         QVERIFY(roundTripAfter(std::chrono::milliseconds(TolkaraApp::promptDelayMs)));
         QCOMPARE(promptedAfterMs >= 0, !reachable);
@@ -170,10 +213,31 @@ private slots:
         fixture->store().startSession(fixture->now);
         if (lines)
             fixture->store().append(Sentence::make(QStringLiteral("Why this role?"), 1, 2));
-        shell->willTerminate();
+        quit(1);
         QCOMPARE(savedTranscripts(),
                  saved ? QStringList{QStringLiteral("interview-2026-03-05-1430.md")}
                        : QStringList{});
+        if (saved)
+            QCOMPARE(savedText(), fixture->store().markdown());
+    }
+
+    // Asked again while the session cannot stop, the quit gives up on the
+    // session but still waits until the transcript is written.
+    void aSecondRequestStillWritesTheTranscript()
+    {
+        fixture->settings.setSaveTranscripts(true);
+        shell->launch({QStringLiteral("tolkara"), QStringLiteral("--autostart")});
+        QTRY_COMPARE(fixture->state(), QStringLiteral("running"));
+        const auto transcriber = fixture->transcriber();
+        transcriber->produce(TranscriptEvent::makeFinalized(QStringLiteral("Why this role?")));
+        QTRY_COMPARE(fixture->sources(), QStringList{QStringLiteral("Why this role?")});
+        transcriber->finishStep.suspend();
+
+        quit(2);
+        QVERIFY(transcriber->finishStep.isWaiting());
+        QVERIFY(savedText().contains(QStringLiteral("Why this role?")));
+        QCOMPARE(savedText(), fixture->store().markdown());
+        transcriber->finishStep.release();
     }
 };
 

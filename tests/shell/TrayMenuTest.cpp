@@ -1,4 +1,5 @@
 #include "shell/TrayMenu.h"
+#include "core/HotKeyBindings.h"
 #include "shell/TrayIcon.h"
 #include "tests/session/CoordinatorFixture.h"
 #include "tests/support/RoundTrip.h"
@@ -74,6 +75,7 @@ class TrayMenuTest : public QObject
     Q_OBJECT
     std::unique_ptr<CoordinatorFixture> fixture;
     std::unique_ptr<TestPanel> panel;
+    HotKeyBindings hotKeys;
     std::unique_ptr<TrayMenu> view;
     int settingsShown = 0;
     int onboardingShown = 0;
@@ -107,8 +109,9 @@ private slots:
         panel = std::make_unique<TestPanel>();
         settingsShown = onboardingShown = quits = 0;
         playing.clear();
+        hotKeys.set(QStringLiteral("Alt+Super+T"), QStringLiteral("Alt+Super+H"));
         view = std::make_unique<TrayMenu>(
-            fixture->coordinator, *panel,
+            fixture->coordinator, *panel, hotKeys,
             TrayMenu::Actions{[this] { ++settingsShown; }, [this] { ++onboardingShown; },
                               [this] { ++quits; }, [this] { return playing; }});
     }
@@ -238,9 +241,36 @@ private slots:
         QTRY_COMPARE(fixture->state(), QStringLiteral("idle"));
     }
 
+    // The keys as bound, even when they come after the menu was made.
+    void menuShowsTheShortcuts_data()
+    {
+        QTest::addColumn<QString>("toggleListening");
+        QTest::addColumn<QString>("togglePanel");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("panelSwitch");
+        QTest::newRow("keys asked for") << "Alt+Super+T"
+                                        << "Alt+Super+H"
+                                        << "开始听 (Alt+Super+T)"
+                                        << "显示字幕窗\tAlt+Super+H";
+        QTest::newRow("keys the portal chose") << "Ctrl+Alt+L"
+                                               << "Meta+P"
+                                               << "开始听 (Ctrl+Alt+L)"
+                                               << "显示字幕窗\tMeta+P";
+        QTest::newRow("nothing bound") << ""
+                                       << ""
+                                       << "开始听 (tolkara --toggle)"
+                                       << "显示字幕窗\ttolkara --toggle-panel";
+    }
+
     void menuShowsTheShortcuts()
     {
-        QCOMPARE(item(menu(), "panel")->text(), QStringLiteral("显示字幕窗\tAlt+Super+H"));
+        QFETCH(QString, toggleListening);
+        QFETCH(QString, togglePanel);
+        QFETCH(QString, primary);
+        QFETCH(QString, panelSwitch);
+        hotKeys.set(toggleListening, togglePanel);
+        QCOMPARE(item(menu(), "primary")->text(), primary);
+        QCOMPARE(item(menu(), "panel")->text(), panelSwitch);
         QCOMPARE(item(menu(), "settings")->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         QCOMPARE(item(menu(), "quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(item(menu(), "primary")->shortcut(), QKeySequence(QStringLiteral("Alt+Meta+T")));
@@ -352,6 +382,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(choice));
         // A new player shows up while the choice stays open.
         playing.append({u"Zoom"_s, {}});
+        view->updateCaptureTargets();
         QTRY_COMPARE_WITH_TIMEOUT(choice->actions().size(), 3, 5000);
         choice->actions().at(0)->trigger();
         QCOMPARE(fixture->settings.captureTarget(), QString());

@@ -21,6 +21,14 @@ public:
     }
     ~StderrCapture() { stop(); }
 
+    // What was written so far; capturing goes on, so a test can wait for a line.
+    QString textSoFar()
+    {
+        std::fflush(stderr);
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
     // Stops capturing and returns everything written; later calls return the same.
     QString text()
     {

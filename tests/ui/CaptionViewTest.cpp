@@ -111,6 +111,7 @@ private slots:
     void pinnedBar();
     void layoutSharesTheSpace_data();
     void layoutSharesTheSpace();
+    void startHintFitsTheSmallestPanel_data();
     void startHintFitsTheSmallestPanel();
     void everyNoticeLeavesACaptionPair_data();
     void everyNoticeLeavesACaptionPair();
@@ -726,17 +727,29 @@ void CaptionViewTest::layoutSharesTheSpace()
     }
 }
 
+void CaptionViewTest::startHintFitsTheSmallestPanel_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("keys bound") << "Alt+Super+T"
+                                << "start-hint-smallest";
+    QTest::newRow("nothing bound") << ""
+                                   << "start-hint-smallest-unbound";
+}
+
 void CaptionViewTest::startHintFitsTheSmallestPanel()
 {
+    QFETCH(QString, keys);
+    QFETCH(QString, screenshot);
     PanelFixture f;
     f.settings->setFontSize(24);
-    const QString hint = QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听");
+    const QString hint = TolkaraApp::launchHint(keys);
     f.status.set(StatusLine::Notice::LaunchHint, hint);
     f.show();
     f.window()->resize(CaptionPanelController::minimumSize);
     QTRY_COMPARE(f.window()->size(), CaptionPanelController::minimumSize);
     QVERIFY(nextFrame(f.window()));
-    f.keepScreenshot(QStringLiteral("start-hint-smallest"));
+    f.keepScreenshot(screenshot);
 
     // One line, cut at its end; the whole hint is a hover or a click away.
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
@@ -779,7 +792,7 @@ void CaptionViewTest::everyNoticeLeavesACaptionPair()
                                                      QStringLiteral("zh-Hans")));
     f.status.set(Notice::Recognizer,
                  SessionNotices::recognizer({QStringLiteral("PocketSphinx"), true, 0.42}));
-    f.status.set(Notice::LaunchHint, TolkaraApp::launchHint());
+    f.status.set(Notice::LaunchHint, TolkaraApp::launchHint(QStringLiteral("Alt+Super+T")));
     f.addLine(
         QStringLiteral("Tell me about a project you are proud of, and what your part in it was."),
         10, QStringLiteral("说说一个你引以为豪的项目，以及你在其中的角色。"));

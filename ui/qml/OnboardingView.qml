@@ -156,7 +156,7 @@ Pane {
             objectName: "hotKeyCommands"
             Layout.fillWidth: true
             visible: !view.onboarding.hotKeysAvailable
-            text: qsTr("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。").arg("tolkara --toggle").arg("tolkara --toggle-panel")
+            text: view.onboarding.hotKeyAdvice
             font.pixelSize: Theme.explanationTextSize
             wrapMode: Text.Wrap
         }

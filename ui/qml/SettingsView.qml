@@ -171,9 +171,7 @@ Page {
 
             Caption {
                 objectName: "shortcuts"
-                text: view.controller.hotKeysAvailable
-                      ? qsTr("快捷键：") + "Alt+Super+T" + qsTr(" 开始/暂停，") + "Alt+Super+H" + qsTr(" 显示/隐藏字幕窗")
-                      : qsTr("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键：%1 开始/暂停，%2 显示/隐藏字幕窗。").arg("tolkara --toggle").arg("tolkara --toggle-panel")
+                text: view.controller.shortcuts
             }
 
             Item { Layout.fillHeight: true }
@@ -239,17 +237,6 @@ Page {
                         valueRole: "id"
                         currentIndex: view.indexIn(model, "id", view.settings.captureTarget)
                         onActivated: view.settings.captureTarget = currentValue
-                        Connections {
-                            target: captureTarget.popup
-                            function onAboutToShow() { view.controller.refreshCaptureTargets() }
-                        }
-                        // Applications start and stop playing while the list is open.
-                        Timer {
-                            interval: 2000
-                            repeat: true
-                            running: captureTarget.popup.visible
-                            onTriggered: view.controller.refreshCaptureTargets()
-                        }
                     }
                 }
 

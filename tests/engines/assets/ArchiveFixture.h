@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMetaType>
 
@@ -65,6 +66,39 @@ inline QByteArray make(const QList<Entry>& entries, const QByteArray& format = "
     }
     archive_write_close(writer.get());
     return out;
+}
+
+// The length of a tar of one file of content bytes.
+inline qint64 sparseTarLength(qint64 content)
+{
+    return 512 + (content + 511) / 512 * 512 + 1024;
+}
+
+// Writes a tar of one file of content zero bytes, all but its header a hole:
+// gigabytes to read that take no room on the disk.
+inline bool writeSparseTar(const QString& path, const QByteArray& name, qint64 content)
+{
+    QByteArray header;
+    {
+        std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                       archive_write_free);
+        archive_write_set_format_ustar(writer.get());
+        // Unblocked: the header reaches the buffer as soon as it is written.
+        archive_write_set_bytes_per_block(writer.get(), 0);
+        archive_write_open(writer.get(), &header, nullptr, appendTo, nullptr);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            archive_entry_free);
+        archive_entry_set_pathname(entry.get(), name.constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), content);
+        archive_write_header(writer.get(), entry.get());
+        // Closing would write every byte of the data.
+        archive_write_fail(writer.get());
+    }
+    QFile file(path);
+    return header.size() == 512 && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(header) == header.size() && file.resize(sparseTarLength(content));
 }
 
 } // namespace ArchiveFixture

@@ -1,3 +1,4 @@
+#include "tests/engines/assets/ArchiveFixture.h"
 #include "tests/engines/assets/ServedPacks.h"
 #include "tests/support/SyncWait.h"
 
@@ -32,6 +33,30 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Bytes this process has read ("rchar") or written ("wchar"), all threads.
+qint64 processIo(const QByteArray& counter)
+{
+    for (const QByteArray& line : readFile("/proc/self/io").split('\n')) {
+        if (line.startsWith(counter + ": "))
+            return line.mid(counter.size() + 2).toLongLong();
+    }
+    return -1;
+}
+
+bool hasThread(const QByteArray& name)
+{
+    const QDir tasks("/proc/self/task");
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+        return readFile(tasks.filePath(id + "/comm")).trimmed() == name;
+    });
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -191,23 +216,126 @@ private slots:
         QCOMPARE(partFiles(root()), QStringList());
     }
 
-    // Quitting mid-download: the transfer stops, its end is reported, and
-    // the part file stays for the next run.
-    void destroyingTheStoreStopsItsDownloads()
+    // Quitting mid-download while the server sends nothing more: the transfer
+    // stops, its end is reported, and the part file stays for the next run.
+    // The quit awaits that end; a store destroyed at once reports it at once,
+    // and the transfer winds down without it.
+    void quittingStopsDownloads_data()
     {
-        auto store = std::make_unique<ModelStore>(
-            root(),
-            ServedPacks::catalogue({onePack(ServedPacks::pseudoRandom(400000, 4), "slow")}));
-        QSignalSpy transfers(store.get(), &ModelStore::installTransfer);
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("shutdown awaited") << false;
+        QTest::newRow("store destroyed") << true;
+    }
+
+    void quittingStopsDownloads()
+    {
+        QFETCH(bool, destroyed);
+        const QByteArray data = ServedPacks::pseudoRandom(400000, 4);
+        auto store =
+            std::make_unique<ModelStore>(root(), ServedPacks::catalogue({onePack(data, "stall")}));
         QStringList finished;
         connect(store.get(), &ModelStore::installFinished, this,
                 [&](const QString&, const QString& error) { finished << error; });
         store->startInstall("p");
-        QVERIFY(transfers.wait(5000));
-        store.reset();
-        QCOMPARE(finished, QStringList{ModelStoreError::cancelled("p").description()});
+        const auto stalled = [&] {
+            const QStringList parts = partFiles(root());
+            return parts.size() == 1 && QFileInfo(parts.first()).size() == data.size() / 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stalled(), 10000);
+
+        const QString cancelled = ModelStoreError::cancelled("p").description();
+        if (destroyed) {
+            store.reset();
+            QCOMPARE(finished, QStringList{cancelled});
+        } else {
+            bool ended = false;
+            const auto quit = store->shutdown().then([&] { ended = true; });
+            // Returned at once: the end comes through the event loop.
+            QVERIFY(!ended);
+            QVERIFY(finished.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+            QCOMPARE(finished, QStringList{cancelled});
+            QVERIFY(!store->isInstalling("p"));
+
+            // Nothing new starts once quitting.
+            const qsizetype requests = m_packs->server().requests().size();
+            store->startInstall("p");
+            QCOMPARE(finished, (QStringList{cancelled, cancelled}));
+            QVERIFY(!store->isInstalling("p"));
+            QCOMPARE(m_packs->server().requests().size(), requests + 1); // just this count
+        }
+        // The transfer's writer thread goes with it.
+        QTRY_VERIFY(!hasThread("model-write"));
+        QVERIFY(stalled());
         QCOMPARE(partFiles(root()).size(), 1);
         QVERIFY(!QFileInfo::exists(root() + "/p"));
+        QCOMPARE(entriesOf(root() + "/.staging"), QStringList());
+    }
+
+    // A large file already here is checked, or an archive unpacked, by the
+    // next install. A cancel stops that within a chunk, as a cancel, and the
+    // store's folder is as it was: the download kept for the next attempt.
+    void cancellingStopsCheckingAndUnpacking_data()
+    {
+        QTest::addColumn<bool>("archive");
+        // What the step under way does most, as /proc/self/io counts it.
+        QTest::addColumn<QByteArray>("counter");
+        QTest::newRow("checking") << false << QByteArray("rchar");
+        QTest::newRow("unpacking") << true << QByteArray("wchar");
+    }
+
+    void cancellingStopsCheckingAndUnpacking()
+    {
+        QFETCH(bool, archive);
+        QFETCH(QByteArray, counter);
+        // Sparse files: gigabytes that take no room.
+        const qint64 content = qint64(4) << 30;
+        const qint64 size = archive ? ArchiveFixture::sparseTarLength(content) : content;
+        QJsonObject pack = onePack("a first part", "stall");
+        QJsonObject file = pack["files"].toArray()[0].toObject();
+        file["size"] = size;
+        if (archive) {
+            // Its exact size vouches for it: nothing to check before unpacking.
+            file.remove("name");
+            file.remove("sha256");
+            file["type"] = "tar";
+            pack.remove("files");
+            pack["archive"] = file;
+        } else {
+            pack["files"] = QJsonArray{file};
+        }
+        ModelStore store(root(), ServedPacks::catalogue({pack}));
+        QSignalSpy finished(&store, &ModelStore::installFinished);
+
+        // A first attempt leaves its part file, which then holds all the bytes.
+        store.startInstall("p");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partFiles(root()).value(0)).size() > 0, 10000);
+        QVERIFY(store.cancelInstall("p"));
+        QVERIFY(finished.wait(10000));
+        const QString part = partFiles(root()).value(0);
+        if (archive)
+            QVERIFY(ArchiveFixture::writeSparseTar(part, "model.bin", content));
+        else
+            QVERIFY(QFile::resize(part, size));
+        const QString kept = archive ? part.chopped(5) + ".done" : part;
+
+        const qint64 before = processIo(counter);
+        store.startInstall("p");
+        // Well under way, and far from the end of the gigabytes.
+        QTRY_VERIFY_WITH_TIMEOUT(processIo(counter) - before > (64 << 20), 30000);
+        const qint64 atCancel = processIo(counter);
+        QVERIFY(store.cancelInstall("p"));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.last()[1].toString(), ModelStoreError::cancelled("p").description());
+        // A chunk or so after the cancel, not the rest.
+        const qint64 afterCancel = processIo(counter) - atCancel;
+        QVERIFY2(afterCancel < (256 << 20), qPrintable(QString::number(afterCancel)));
+
+        QCOMPARE(partFiles(root()), QStringList{kept});
+        QCOMPARE(QFileInfo(kept).size(), size);
+        QVERIFY(!QFileInfo::exists(store.packPath("p")));
+        QCOMPARE(entriesOf(root() + "/.staging"), QStringList());
+        QVERIFY(!hasThread(archive ? "model-unpack" : "model-hash"));
     }
 
     // The windows' view of the store: states, progress, errors, removal.

@@ -15,6 +15,8 @@ Serves the files of one folder. The first path component picks a behaviour:
   /redirect-http/NAME     302 to the plain-HTTP /files/NAME
   /slow/NAME              the file, with Range support, at about 320 KB/s
   /held/NAME              the file, once /release/NAME has been asked for (60 s at most)
+  /stall/NAME             half the file without a length, the rest once /release/NAME
+                          has been asked for (60 s at most)
   /requests               JSON list of the requests so far: [path, Range header]
 Prints the port on the first line of standard output.
 """
@@ -75,6 +77,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "held":
             release_of(parts[-1]).wait(60)
             return self.serve(parts[-1])
+        if mode == "stall":
+            return self.stall(parts[-1])
         if mode == "status":
             return self.reply(int(parts[1]), b"no")
         if mode == "status-once":
@@ -127,6 +131,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         return self.serve(name, slow=mode == "slow")
+
+    def stall(self, name):
+        data = self.read(name)
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            release_of(name).wait(60)
+            self.wfile.write(data[len(data) // 2 :])
+        except OSError:
+            pass  # the client went away (a cancelled download)
+        self.close_connection = True
 
     def read(self, name):
         with open(os.path.join(folder, os.path.basename(name)), "rb") as f:

@@ -1,7 +1,6 @@
 #include "tests/engines/audio/AudioTestKit.h"
 #include "tests/support/SyncWait.h"
 
-#include "engines/audio/PlaybackStreams.h"
 #include "engines/audio/SystemAudioCapture.h"
 
 #include <QProcess>
@@ -175,19 +174,6 @@ private slots:
                                        [](float a, float b) { return std::abs(a) < std::abs(b); }));
         QVERIFY2(peak <= 1.0f, qPrintable(QString::number(peak)));
         QVERIFY(m_recorder.failures().isEmpty());
-    }
-
-    void listsThePlayingApplicationsOnce()
-    {
-        play(QStringLiteral("Low Tone"), m_low);
-        play(QStringLiteral("High Tone"), m_high);
-        play(QStringLiteral("High Tone"), m_high);
-        QList<PlaybackApplication> playing;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (playing = PlaybackStreams::applications(std::chrono::seconds(2))).size() == 2, 5000);
-        QStringList names{playing.at(0).name, playing.at(1).name};
-        names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("High Tone"), QStringLiteral("Low Tone")}));
     }
 
     // The application stops and plays again through a new stream, as a call

@@ -2,7 +2,6 @@
 #include "tests/support/SyncWait.h"
 
 #include "engines/audio/AudioCaptureError.h"
-#include "engines/audio/SoundServerProbe.h"
 #include "engines/audio/SystemAudioCapture.h"
 
 #include <QCoroTask>
@@ -261,47 +260,6 @@ private slots:
         syncWait(capture->stop());
         capture.reset();
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-    }
-
-    void probeDescribesTheServer()
-    {
-        const SoundServerStatus status = syncWait(SoundServerProbe::checkAsync());
-        QVERIFY(status.isUsable());
-        QCOMPARE(status.defaultOutput, QStringLiteral("speakers"));
-        QCOMPARE(status.defaultMonitor, QStringLiteral("speakers.monitor"));
-        QCOMPARE(status.outputCount, 2);
-        QVERIFY(status.errorText.isEmpty());
-    }
-
-    void probeWithoutAUsableServer_data()
-    {
-        QTest::addColumn<QString>("daemon");
-        QTest::addColumn<bool>("reachable");
-        QTest::addColumn<QString>("errorText");
-        QTest::newRow("killed") << QStringLiteral("kill") << false
-                                << QStringLiteral("Connection refused");
-        QTest::newRow("frozen") << QStringLiteral("pause") << false << QStringLiteral("Timeout");
-        QTest::newRow("no outputs") << QStringLiteral("unload-sinks") << true
-                                    << AudioCaptureError::noOutputDevice().description();
-    }
-
-    void probeWithoutAUsableServer()
-    {
-        QFETCH(QString, daemon);
-        QFETCH(bool, reachable);
-        m_disturbed = true;
-        QFETCH(QString, errorText);
-        if (daemon == QStringLiteral("unload-sinks"))
-            pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
-        else
-            pulseDaemon(daemon);
-        QElapsedTimer timer;
-        timer.start();
-        const SoundServerStatus status = SoundServerProbe::check();
-        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!status.isUsable());
-        QCOMPARE(status.reachable, reachable);
-        QCOMPARE(status.errorText, errorText);
     }
 
 private:

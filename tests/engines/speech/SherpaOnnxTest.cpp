@@ -102,6 +102,20 @@ private slots:
                  m_library);
     }
 
+    // Another release is refused before anything reaches it; the next candidate serves.
+    void refusesAnotherRelease()
+    {
+        const QString other = QStringLiteral(TOLKARA_OTHER_SHERPA_RELEASE);
+        QVERIFY(!SherpaOnnxLibrary::load({other}));
+        QCOMPARE(SherpaOnnxLibrary::refusal({other}),
+                 QStringLiteral("「%1」是 sherpa-onnx 2.0.2 版，Tolkara 只能使用 2.0.3 版。")
+                     .arg(other));
+        QCOMPARE(SherpaOnnxLibrary::load({other, QStringLiteral(TOLKARA_BUILD_SHERPA_LIBRARY)}),
+                 m_library);
+        QCOMPARE(SherpaOnnxLibrary::refusal({QStringLiteral(TOLKARA_BUILD_SHERPA_LIBRARY)}),
+                 QString());
+    }
+
     void streams_data()
     {
         QTest::addColumn<QString>("script");

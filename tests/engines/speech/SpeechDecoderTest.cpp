@@ -114,6 +114,12 @@ std::vector<SpeechResult> resultsOf(const QStringList& texts)
     return results;
 }
 
+QCoro::Task<> noteWhenDone(QCoro::Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
 // One block of the recognizer's input (100 ms), every sample n.
 PcmBuffer numbered(int n)
 {
@@ -130,6 +136,8 @@ class SpeechDecoderTest : public QObject
 private slots:
     void appendNeverWaitsForAStalledEngine()
     {
+        qunsetenv("JOURNAL_STREAM"); // the log goes to standard error, where the test reads it
+        StderrCapture log;
         auto shared = std::make_shared<StallingEngine::Shared>();
         SpeechDecoder decoder(
             [shared](const QStringList&) { return std::make_unique<StallingEngine>(shared); });
@@ -171,6 +179,39 @@ private slots:
         QCOMPARE(results.back(), (SpeechResult{"end", true}));
         // After the end, a later append is dropped without harm.
         sink.push(numbered(201));
+        // Told once for the burst, with its count, not once a block.
+        const QString text = log.text();
+        QCOMPARE(text.count(QStringLiteral("识别跟不上")), 1);
+        QVERIFY2(text.contains(QStringLiteral("error [audio] 识别跟不上，丢弃了 136 段音频")),
+                 qPrintable(text));
+    }
+
+    // A stop may come while an engine switch waits for the end: both go on.
+    void everyWaiterForTheEndResumes()
+    {
+        auto shared = std::make_shared<StallingEngine::Shared>();
+        SpeechDecoder decoder(
+            [shared](const QStringList&) { return std::make_unique<StallingEngine>(shared); });
+        syncWait(decoder.loadModel());
+        const auto input = syncWait(decoder.makeInputStream());
+        syncWait(decoder.start(
+            input, [](const SpeechResult&) {}, [](const QString&) {}));
+        input->push(numbered(1));
+        {
+            std::unique_lock lock(shared->mutex);
+            QVERIFY(shared->changed.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return shared->stalled; }));
+        }
+        bool switched = false;
+        bool stopped = false;
+        noteWhenDone(decoder.cancelAndFinish(), &switched);
+        noteWhenDone(decoder.drainAndFinish(), &stopped);
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->released = true;
+            shared->changed.notify_all();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(switched && stopped, 20000);
     }
 
     void cancelDropsWhatIsQueued()

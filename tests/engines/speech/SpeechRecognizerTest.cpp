@@ -555,6 +555,33 @@ private slots:
         }
     }
 
+    // A sherpa-onnx library of another release may lay out its structures
+    // otherwise: it is refused, the next engine runs and the status says why.
+    void otherSherpaReleaseGivesWayToTheNextEngine()
+    {
+        qunsetenv("JOURNAL_STREAM");
+        const QString other = QStringLiteral(TOLKARA_OTHER_SHERPA_RELEASE);
+        QTemporaryDir home;
+        ModelStore store(home.path(), catalogueOf({"sherpa-onnx:en-US:sherpa-en"}));
+        fakeInstall(store, QStringLiteral("sherpa-en"));
+        StderrCapture log;
+        const SpeechService service({&store, pocketSphinxModel, {}, {other}});
+        QVERIFY(!service.isSherpaLoadable());
+        SpeechRecognizer transcriber(QStringLiteral("en-US"), {}, service);
+        const StatusLog statuses(transcriber);
+        syncWait(transcriber.prepare());
+        const RecognizerStatus status = statuses.last();
+        QCOMPARE(status.engine, QStringLiteral("PocketSphinx"));
+        QVERIFY(status.isFallback);
+        QCOMPARE(status.problem,
+                 QStringLiteral("「%1」是 sherpa-onnx 2.0.2 版，Tolkara 只能使用 2.0.3 版。")
+                     .arg(other));
+        syncWait(transcriber.finish());
+        QVERIFY2(log.text().contains(QStringLiteral("sherpa-onnx 版本不符，不用 ") + other),
+                 qPrintable(log.text()));
+        QVERIFY(!store.isReserved(QStringLiteral("sherpa-en")));
+    }
+
     // A pack that only fails on audio, let through unprobed: the recognizer
     // reports the failure once and goes on with the next engine.
     void failingEngineGivesWayToTheNext()

@@ -9,6 +9,7 @@ QCoro::Task<> TestAudioSource::start(std::optional<AudioFormat> outputFormat,
 {
     m_log.record(QStringLiteral("capture.start"));
     m_outputFormat = outputFormat;
+    m_applicationAtStart = m_application;
     m_onBuffer = std::move(onBuffer);
     m_onFailure = std::move(onFailure);
     co_await startStep.run();
@@ -25,6 +26,11 @@ QCoro::Task<> TestAudioSource::stop()
 void TestAudioSource::setStatusHandler(StatusHandler onStatus)
 {
     m_onStatus = std::move(onStatus);
+}
+
+void TestAudioSource::setApplication(const QString& application)
+{
+    m_application = application;
 }
 
 bool TestAudioSource::deliver(const PcmBuffer& buffer)

@@ -3,6 +3,8 @@
 #include "core/AudioSource.h"
 #include "tests/session/testengines/ScriptedStep.h"
 
+#include <QString>
+
 #include <optional>
 
 class CallLog;
@@ -19,11 +21,16 @@ public:
                         FailureHandler onFailure) override;
     QCoro::Task<> stop() override;
     void setStatusHandler(StatusHandler onStatus) override;
+    void setApplication(const QString& application) override;
 
     ScriptedStep startStep;
     ScriptedStep stopStep;
 
     const std::optional<AudioFormat>& outputFormat() const { return m_outputFormat; }
+    // The application captured, as set last.
+    const QString& application() const { return m_application; }
+    // As it was when start() was called.
+    const QString& applicationAtStart() const { return m_applicationAtStart; }
     bool isStarted() const { return m_started; }
     bool isStopped() const { return m_stopped; }
     // As the capture's audio thread would; false once stopped.
@@ -40,6 +47,8 @@ private:
     BufferHandler m_onBuffer;
     FailureHandler m_onFailure;
     StatusHandler m_onStatus;
+    QString m_application;
+    QString m_applicationAtStart;
     bool m_started = false;
     bool m_stopped = false;
 };

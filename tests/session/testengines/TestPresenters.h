@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/SessionPresenters.h"
+#include "tests/session/testengines/ScriptedStep.h"
 #include "tests/support/TestPanel.h"
 
 // Count what the coordinator shows; the sound server is reachable as the
-// test decides.
+// test decides, answering when answerStep lets it.
 
 struct TestOnboarding : OnboardingPresenter
 {
@@ -15,5 +16,10 @@ struct TestOnboarding : OnboardingPresenter
 struct TestSoundServer : SoundServerCheck
 {
     bool reachable = true;
-    bool isSoundServerReachable() override { return reachable; }
+    ScriptedStep answerStep;
+    QCoro::Task<bool> isSoundServerReachable() override
+    {
+        co_await answerStep.run();
+        co_return reachable;
+    }
 };

@@ -1,4 +1,5 @@
 #include "ui/OnboardingWindow.h"
+#include "core/HotKeyBindings.h"
 #include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
 #include "tests/support/NextFrame.h"
@@ -41,6 +42,7 @@ class OnboardingWindowTest : public QObject
     int panelShown = 0;
     // The request ends when the test says so.
     bool requestMayFinish = true;
+    HotKeyBindings hotKeys;
     std::unique_ptr<OnboardingWindow> onboarding;
 
     QCoro::Task<bool> request()
@@ -77,10 +79,13 @@ private slots:
         speech = true;
         requests = soundSettingsOpened = modelFolderOpened = relaunches = panelShown = 0;
         requestMayFinish = true;
-        onboarding = std::make_unique<OnboardingWindow>(OnboardingWindow::Actions{
-            [this] { return reachable; }, [this] { return request(); }, [this] { return speech; },
-            [this] { ++soundSettingsOpened; }, [this] { ++modelFolderOpened; },
-            [this] { ++relaunches; }, [this] { ++panelShown; }});
+        hotKeys.set(QStringLiteral("Alt+Super+T"), QStringLiteral("Alt+Super+H"));
+        onboarding = std::make_unique<OnboardingWindow>(
+            OnboardingWindow::Actions{[this] { return reachable; }, [this] { return request(); },
+                                      [this] { return speech; }, [this] { ++soundSettingsOpened; },
+                                      [this] { ++modelFolderOpened; }, [this] { ++relaunches; },
+                                      [this] { ++panelShown; }},
+            hotKeys);
     }
 
     void cleanup() { onboarding.reset(); }
@@ -177,8 +182,28 @@ private slots:
         QVERIFY(!item(view, "start")->isEnabled());
         reachable = true;
         click(view, item(view, "recheck"));
+        QCOMPARE(requests, 1);
         QVERIFY(onboarding->soundServerReachable());
         QVERIFY(item(view, "start")->isEnabled());
+    }
+
+    // The sound server's answer changes while the window is open.
+    void followsTheSoundServersAnswer()
+    {
+        QQuickView* view = open();
+        QSignalSpy changes(onboarding.get(), &OnboardingWindow::soundServerReachableChanged);
+        reachable = true;
+        onboarding->updateSoundServer();
+        onboarding->updateSoundServer();
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(item(view, "start")->isEnabled());
+        QVERIFY(!hasButton(row(view, "audioRow")));
+        reachable = false;
+        onboarding->updateSoundServer();
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(!item(view, "start")->isEnabled());
+        // Following the answer asks the server nothing.
+        QCOMPARE(requests, 0);
     }
 
     void returnStartsOnlyWithTheSoundServer()
@@ -211,12 +236,25 @@ private slots:
         QVERIFY(isShown(item(view, "relaunchBox")));
     }
 
+    // Also when the keys go, or a portal's answer leaves one out, after the window opened.
+    void withoutHotKeysTheCommandsToBindAreShown_data()
+    {
+        QTest::addColumn<QString>("toggleListening");
+        QTest::addColumn<QString>("togglePanel");
+        QTest::newRow("nothing bound") << ""
+                                       << "";
+        QTest::newRow("one bound") << "Ctrl+Alt+L"
+                                   << "";
+    }
+
     void withoutHotKeysTheCommandsToBindAreShown()
     {
+        QFETCH(QString, toggleListening);
+        QFETCH(QString, togglePanel);
         QQuickView* view = open();
         QQuickItem* commands = item(view, "hotKeyCommands");
         QVERIFY(!isShown(commands));
-        onboarding->setHotKeysAvailable(false);
+        hotKeys.set(toggleListening, togglePanel);
         QVERIFY(isShown(commands));
         const QString text = commands->property("text").toString();
         QVERIFY2(text.contains(QStringLiteral("tolkara --toggle ")), qPrintable(text));
@@ -309,7 +347,7 @@ private slots:
 
         // Cancelled: back to where it was, nothing installed.
         ModelsFixture slow;
-        onboarding = std::make_unique<OnboardingWindow>(OnboardingWindow::Actions{});
+        onboarding = std::make_unique<OnboardingWindow>(OnboardingWindow::Actions{}, hotKeys);
         onboarding->setModels(*slow.library, settings);
         view = open();
         speech = Rows::row(view, "sherpa-en");

@@ -1,4 +1,5 @@
 #include "ui/SettingsWindow.h"
+#include "core/HotKeyBindings.h"
 #include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
 #include "tests/session/CoordinatorFixture.h"
@@ -40,6 +41,7 @@ class SettingsWindowTest : public QObject
     Q_OBJECT
     std::unique_ptr<CoordinatorFixture> fixture;
     std::unique_ptr<CaptionPanelController> controller;
+    HotKeyBindings hotKeys;
     std::unique_ptr<SettingsWindow> settingsWindow;
     int folderOpened = 0;
     // Whether a program opens the model folder.
@@ -77,7 +79,8 @@ private slots:
         controller = std::make_unique<CaptionPanelController>(fixture->coordinator);
         folderOpened = 0;
         folderOpens = true;
-        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, [this] {
+        hotKeys.set(QStringLiteral("Alt+Super+T"), QStringLiteral("Alt+Super+H"));
+        settingsWindow = std::make_unique<SettingsWindow>(fixture->coordinator, hotKeys, [this] {
             ++folderOpened;
             return folderOpens;
         });
@@ -148,12 +151,37 @@ private slots:
         fixture->settings.setRevealPace(0.85);
         QCOMPARE(textOf(view, "revealPaceExplanation"),
                  QStringLiteral("更顺滑，字比对方说话晚半秒以上"));
-        // Where the hot keys do not work, the line names the commands to bind.
-        settingsWindow->setHotKeysAvailable(false);
-        QCOMPARE(textOf(view, "shortcuts"),
-                 QStringLiteral("此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键："
-                                "tolkara --toggle 开始/暂停，tolkara --toggle-panel "
-                                "显示/隐藏字幕窗。"));
+    }
+
+    // The keys bound, whenever they come; the commands to bind where there are none.
+    void shortcutLineNamesTheBoundKeys_data()
+    {
+        QTest::addColumn<QString>("toggleListening");
+        QTest::addColumn<QString>("togglePanel");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("keys the portal chose")
+            << "Ctrl+Alt+L"
+            << "Meta+P"
+            << "快捷键：Ctrl+Alt+L 开始/暂停，Meta+P 显示/隐藏字幕窗";
+        QTest::newRow("one bound")
+            << "Alt+Super+T"
+            << ""
+            << "快捷键：Alt+Super+T 开始/暂停，tolkara --toggle-panel 显示/隐藏字幕窗";
+        QTest::newRow("nothing bound")
+            << ""
+            << ""
+            << "此桌面不提供全局快捷键。请在桌面的键盘设置里添加自定义快捷键："
+               "tolkara --toggle 开始/暂停，tolkara --toggle-panel 显示/隐藏字幕窗。";
+    }
+
+    void shortcutLineNamesTheBoundKeys()
+    {
+        QFETCH(QString, toggleListening);
+        QFETCH(QString, togglePanel);
+        QFETCH(QString, line);
+        QQuickView* view = openWindow();
+        hotKeys.set(toggleListening, togglePanel);
+        QCOMPARE(textOf(view, "shortcuts"), line);
     }
 
     void openingTwiceGivesOneWindowWhereTheUserLeftIt()

@@ -1,3 +1,4 @@
+#include "core/HotKeyBindings.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/TranscriptExport.h"
 #include "tests/session/CoordinatorFixture.h"
@@ -81,16 +82,17 @@ private slots:
         ModelsFixture models;
         const auto panelFrame = [this] { return panel(); };
 
-        // The first run with nothing installed: its longest form.
+        // The first run with nothing installed and no hot keys: its longest form.
+        const HotKeyBindings noHotKeys;
         OnboardingWindow onboarding(
-            {[] { return false; }, refuse, [] { return false; }, [] {}, [] {}, [] {}});
+            {[] { return false; }, refuse, [] { return false; }, [] {}, [] {}, [] {}}, noHotKeys);
         onboarding.setModels(*models.library, fixture.settings);
         onboarding.setPanelFrame(panelFrame);
         onboarding.show();
         checkFits(QStringLiteral("first-run window"), settledFrame(onboarding.window()));
         scrollsWhatItCannotShow(onboarding.window());
 
-        SettingsWindow settings(fixture.coordinator, [] { return true; });
+        SettingsWindow settings(fixture.coordinator, noHotKeys, [] { return true; });
         settings.setModelLibrary(*models.library);
         settings.setPanelFrame(panelFrame);
         settings.show();
