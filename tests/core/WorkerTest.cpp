@@ -48,6 +48,20 @@ private:
     bool m_ok = false;
 };
 
+// Returns once the worker stops: from then on post() drops a job before it
+// returns. Call it while the worker is held in a job, which keeps the probes.
+void awaitStop(Worker& worker)
+{
+    for (;;) {
+        auto probe = std::make_shared<int>();
+        const std::weak_ptr<int> held = probe;
+        worker.post([probe = std::move(probe)] {});
+        if (held.expired())
+            return;
+        std::this_thread::yield();
+    }
+}
+
 // Holds the worker in its current job until opened.
 class Gate
 {
@@ -218,22 +232,30 @@ private slots:
         auto slow = [&] {
             entered.open();
             release.pass();
-            std::this_thread::sleep_for(50ms);
             finished = true;
             return 1;
         };
         auto queued = [&] { queuedRan = true; };
         QCoro::Task<int> running = worker->run(std::move(slow));
         QCoro::Task<> waiting = worker->run(std::move(queued));
-        worker->postAt(Worker::Clock::now() + 10ms, [&] { delayedRan = true; });
+        auto delayed = std::make_shared<int>();
+        const std::weak_ptr<int> delayedHeld = delayed;
+        worker->postAt(Worker::Clock::now() + 10ms,
+                       [&, delayed = std::move(delayed)] { delayedRan = true; });
         entered.pass();
-        release.open();
+        // The job under way is still running when the destruction begins.
+        std::thread opener([&, stopping = worker.get()] {
+            awaitStop(*stopping);
+            release.open();
+        });
         worker.reset();
+        opener.join();
         QVERIFY(finished);
         QCOMPARE(syncWait(std::move(running)), 1);
         QVERIFY_THROWS_EXCEPTION(PlatformError, syncWait(std::move(waiting)));
         QVERIFY(!queuedRan);
-        QTest::qWait(30);
+        // Released unrun, so it can never run.
+        QVERIFY(delayedHeld.expired());
         QVERIFY(!delayedRan);
     }
 
@@ -315,7 +337,7 @@ private slots:
         if (dropped) {
             held.pass();
             std::thread opener([&] {
-                std::this_thread::sleep_for(20ms);
+                awaitStop(worker);
                 release.open();
             });
             worker.stop();

@@ -45,6 +45,19 @@ def entries(markdown):
     return result
 
 
+def saved_lines(home):
+    """The entries of the transcript saved so far; none before the first save."""
+    files = sorted(home.sessions.glob("interview-*.md"))
+    return entries(files[-1].read_text(encoding="utf-8")) if files else []
+
+
+def stamped_within(lines, window, session_start, translated=False):
+    """Lines stamped while a clip played (session seconds, whole-second stamps)."""
+    begin, end = window[0] - session_start - 1.0, window[1] - session_start + 1.0
+    return [source for seconds, source, translation in lines
+            if begin <= seconds <= end and (translation or not translated)]
+
+
 def found_words(text, words):
     lowered = text.lower()
     return [word for word in words if word in lowered]
@@ -93,20 +106,35 @@ class Session(unittest.TestCase):
         return app
 
     def start_session(self, app):
-        """Waits for the session to run; returns the monotonic time it started."""
+        """Waits for the session to run, recording; returns the monotonic time it started."""
         started = app.arrivals[app.wait_for_log("会话已开始", 90)]
         app.wait_for_log("系统音频采集已启动", 30)
-        time.sleep(1.0)
         return started
+
+    def wait_for_line(self, window, session_start, translated=False):
+        """Waits until the saved transcript has a line of what played in window."""
+        wait_until(lambda: stamped_within(saved_lines(self.home), window, session_start,
+                                          translated), 60,
+                   f"a line of what played from {window[0] - session_start:.1f}s is saved")
+
+    def wait_for_screen(self, name, condition, what):
+        """Screenshots until one shows what condition looks for; returns that one."""
+        shot = self.work / f"{name}.png"
+
+        def shows():
+            harness.screenshot(shot)
+            return condition(shot)
+
+        wait_until(shows, 20, what)
+        return shot
 
     def assertLinesWithin(self, lines, window, session_start, present=True):
         """Lines stamped while a clip played (session seconds, whole-second stamps)."""
-        begin, end = window[0] - session_start - 1.0, window[1] - session_start + 1.0
-        inside = [source for seconds, source, _ in lines if begin <= seconds <= end]
+        inside = stamped_within(lines, window, session_start)
         if present:
-            self.assertTrue(inside, f"no line between {begin:.1f}s and {end:.1f}s: {lines}")
+            self.assertTrue(inside, f"no line from {window[0] - session_start:.1f}s on: {lines}")
         else:
-            self.assertFalse(inside, f"lines between {begin:.1f}s and {end:.1f}s: {lines}")
+            self.assertFalse(inside, f"lines from {window[0] - session_start:.1f}s on: {lines}")
 
     def interview(self, name, sentences):
         return harness.make_interview(self.work / f"{name}.wav", sentences)
@@ -120,15 +148,17 @@ class Session(unittest.TestCase):
             "Can you describe a difficult problem you solved?"])
         last = self.interview("last", ["What is your greatest strength?"])
         app = self.launch("--autostart")
-        self.start_session(app)
+        session_start = self.start_session(app)
         app.wait_for_log("本机翻译就绪", 30)
         before = self.work / "before.png"
         harness.screenshot(before)
         harness.play(body)
-        harness.play(last)
-        time.sleep(3.0)
-        shot = self.work / "pinned.png"
-        harness.screenshot(shot)
+        played_last = harness.play(last)
+        # The last question saved with its translation: the panel pinned it before.
+        self.wait_for_line(played_last, session_start, translated=True)
+        shot = self.wait_for_screen(
+            "pinned", lambda png: green_pixels(png, PANEL_BOX) > green_pixels(before, PANEL_BOX) + 20,
+            "the pinned question bar shows")
         self.assertEqual(app.terminate(), 0)
 
         markdown = transcript_of(self.home)
@@ -150,10 +180,10 @@ class Session(unittest.TestCase):
         self.home.write_settings(saveTranscripts="true")
         speech = self.interview("speech", ["Tell me about yourself.", "Why do you want to work here?"])
         app = self.launch("--autostart")
-        self.start_session(app)
+        session_start = self.start_session(app)
         app.wait_for_log("翻译引擎降级", 30)
-        harness.play(speech)
-        time.sleep(3.0)
+        played = harness.play(speech)
+        self.wait_for_line(played, session_start)
         # The status line says why, above the lines and still there once they came.
         shot = self.work / "status.png"
         harness.screenshot(shot)
@@ -171,32 +201,30 @@ class Session(unittest.TestCase):
         app = self.launch("--autostart")
         session_start = self.start_session(app)
         played_before = harness.play(before)
-        time.sleep(2.5)
+        self.wait_for_line(played_before, session_start)
         listening = self.work / "listening.png"
         harness.screenshot(listening)
         mark = len(app.log())
         harness.pulse("kill")
-        killed = time.monotonic()
         app.wait_for_log("声音服务不可用", 10, after=mark)
-        time.sleep(1.0)
-        waiting = self.work / "waiting.png"
-        harness.screenshot(waiting)
+        waiting = self.wait_for_screen("waiting", lambda png: green_pixels(png, HEADER_BOX) < 5,
+                                       "the header stops saying it listens")
         # The header's green dot goes with "正在听": nothing is captured now.
         self.assertGreater(green_pixels(listening, HEADER_BOX), 20, f"not listening on {listening}")
         self.assertLess(green_pixels(waiting, HEADER_BOX), 5, f"still listening on {waiting}")
-        # A long outage: the server comes back after 15 s.
-        time.sleep(max(0.0, 15.0 - (time.monotonic() - killed)))
+        # A long outage: the server comes back once the capture has waited 15 s
+        # for it, when it schedules its seventh attempt.
+        app.wait_for_log("第 7 次尝试重建音频采集", 30, after=mark)
         harness.pulse("start")
         back = time.monotonic()
         resumed = app.arrivals[app.wait_for_log("系统音频采集已启动", 20, after=mark)]
         self.assertLess(resumed - back, 5.0, "capture resumes within seconds of the server's return")
         app.wait_for_log("声音服务已恢复", 5, after=mark)
-        time.sleep(1.0)
-        recovered = self.work / "recovered.png"
-        harness.screenshot(recovered)
+        recovered = self.wait_for_screen(
+            "recovered", lambda png: green_pixels(png, HEADER_BOX) > 20, "the header listens again")
         self.assertGreater(green_pixels(recovered, HEADER_BOX), 20, f"not listening on {recovered}")
         played_after = harness.play(after)
-        time.sleep(3.0)
+        self.wait_for_line(played_after, session_start)
         self.assertIsNone(app.process.poll(), "the application is still running")
         self.assertEqual(app.terminate(), 0)
         outage = app.log()[mark:]
@@ -225,17 +253,17 @@ class Session(unittest.TestCase):
         wait_until(lambda: is_viewable(panel), 5, "the first instance shows its panel")
 
         played_first = harness.play(first)
-        time.sleep(3.0)
+        self.wait_for_line(played_first, session_start)
         harness.press("alt+super+t")
-        time.sleep(1.0)
+        wait_until(lambda: state() == "paused", 10, "the session pauses")
         played_paused = harness.play(paused)
-        time.sleep(3.0)
         mark = len(app.log())
         harness.press("alt+super+t")
         app.wait_for_log("系统音频采集已启动", 20, after=mark)
-        time.sleep(1.0)
         played_resumed = harness.play(resumed)
-        time.sleep(3.0)
+        # Lines are saved in the order they were said: what played while paused
+        # would be saved before this.
+        self.wait_for_line(played_resumed, session_start)
         self.assertEqual(app.terminate(), 0)
         lines = entries(transcript_of(self.home))
         self.assertLinesWithin(lines, played_first, session_start)
@@ -251,11 +279,15 @@ class Session(unittest.TestCase):
         app = self.launch("--autostart")
         session_start = self.start_session(app)
         played = harness.play(said)
-        # A few seconds for the last sentence to end, be translated and be written.
-        time.sleep(5.0)
+        # The last sentence (said in the clip's last six seconds, two of them
+        # silence) ended, translated and written.
+        self.wait_for_line((played[1] - 6.0, played[1]), session_start, translated=True)
         speaking = subprocess.Popen(["paplay", str(cut)])
         try:
-            time.sleep(2.0)
+            # Mid-sentence: once the cut reaches the sound server.
+            wait_until(lambda: subprocess.run(["pactl", "list", "short", "sink-inputs"],
+                                              capture_output=True, text=True).stdout.strip(), 10,
+                       "the cut plays")
             self.assertIsNone(app.process.poll(), "the session is still running")
             app.kill()  # SIGKILL: no stop, no quit, nothing saved on the way out
         finally:
@@ -294,6 +326,16 @@ def panel_window():
 def is_viewable(window):
     info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
     return "IsViewable" in info
+
+
+def state():
+    """The running instance's State property over the session bus."""
+    reply = subprocess.run(["gdbus", "call", "--session", "--dest", "com.brisel.Tolkara",
+                            "--object-path", "/com/brisel/Tolkara", "--method",
+                            "org.freedesktop.DBus.Properties.Get", "com.brisel.Tolkara", "State"],
+                           capture_output=True, text=True).stdout
+    match = re.search(r"'(\w+)'", reply)
+    return match[1] if match else ""
 
 
 def wait_until(condition, timeout, what):

@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -77,6 +78,25 @@ def inner(box, margin=0.25):
             int(bh * (1 - 2 * margin)))
 
 
+class Output:
+    """What a process writes to its standard output, read as it comes."""
+
+    def __init__(self, process):
+        self._text = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
+        self._reader.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._lock:
+                self._text.append(line)
+
+    def text(self):
+        with self._lock:
+            return "".join(self._text)
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -125,13 +145,21 @@ class Panel(unittest.TestCase):
         # Raised and given the focus, as a user clicking it would.
         subprocess.run(["xdotool", "windowactivate", "--sync", window], timeout=20)
         subprocess.run(["xdotool", "windowraise", window], check=True, timeout=20)
-        time.sleep(1.0)
         return process, window
 
     def shot(self, name):
         path = self.work / f"{name}.png"
         subprocess.run([str(SCREENSHOT), str(path)], check=True, timeout=30)
         return path
+
+    def shot_showing(self, name, condition):
+        """Screenshots until one meets condition, for at most 20 s; returns the last:
+        the checks that follow say what it lacks."""
+        deadline = time.monotonic() + 20
+        while True:
+            path = self.shot(name)
+            if condition(path) or time.monotonic() > deadline:
+                return path
 
     def test_panel_above_on_every_workspace_out_of_the_task_bar(self):
         app = self.launch()
@@ -153,7 +181,8 @@ class Panel(unittest.TestCase):
         order = stacking()
         self.assertGreater(order.index(frame_of(panel)), order.index(frame_of(logo)),
                            "the panel is stacked above the window raised last")
-        above = self.shot("panel-above")
+        above = self.shot_showing("panel-above", lambda png: (
+            white_share(png, inner(box)) < 0.1 and white_share(png, inner(below_panel, 0.1)) > 0.3))
         self.assertLess(white_share(above, inner(box)), 0.1, f"xlogo covers the panel on {above}")
         self.assertGreater(white_share(above, inner(below_panel, 0.1)), 0.3,
                            f"xlogo is not where it was put on {above}")
@@ -163,19 +192,20 @@ class Panel(unittest.TestCase):
         # Without the panel the same place shows xlogo: the picture tells them apart.
         hidden = harness.App(TOLKARA, self.home, "--toggle-panel")
         self.assertEqual(hidden.process.wait(20), 0)
-        time.sleep(1.0)
-        self.assertGreater(white_share(self.shot("panel-hidden"), inner(box)), 0.3)
+        without = self.shot_showing("panel-hidden", lambda png: white_share(png, inner(box)) > 0.3)
+        self.assertGreater(white_share(without, inner(box)), 0.3)
         shown = harness.App(TOLKARA, self.home, "--toggle-panel")
         self.assertEqual(shown.process.wait(20), 0)
         window_of_class("tolkara-captions")
-        time.sleep(1.0)
+        self.shot_showing("panel-shown", lambda png: white_share(png, inner(box)) < 0.1)
 
         # Another workspace: xlogo stays behind, the panel comes along.
         subprocess.run(["xdotool", "set_desktop", "1"], check=True, timeout=20)
         wait_until(lambda: x("xprop", "-root", "_NET_CURRENT_DESKTOP").split()[-1] == "1", 10,
                    "the compositor shows the second workspace")
-        time.sleep(1.0)
-        elsewhere = self.shot("second-workspace")
+        elsewhere = self.shot_showing("second-workspace", lambda png: (
+            white_share(png, inner(below_panel, 0.1)) < 0.05 and white_share(png, inner(box)) < 0.1
+            and detail(png, inner(box, 0.02)) > 0.03))
         self.assertLess(white_share(elsewhere, inner(below_panel, 0.1)), 0.05,
                         f"xlogo is still shown on {elsewhere}")
         self.assertTrue(is_viewable(panel), "the panel is shown on the second workspace")
@@ -190,17 +220,23 @@ class Panel(unittest.TestCase):
                 app = self.launch(clickThrough=click_through)
                 panel = window_of_class("tolkara-captions")
                 bx, by, bw, bh = geometry(panel)
-                # xev reports the buttons pressed on its window, which lies under the panel.
-                xev, window = self.normal_window(["xev", "-event", "button"], (bx, by, bw, bh),
-                                                 "Event Tester")
+                # xev reports the buttons pressed on its window, which lies under the panel,
+                # and the keys sent to it.
+                xev, window = self.normal_window(["xev", "-event", "button", "-event", "keyboard"],
+                                                 (bx, by, bw, bh), "Event Tester")
+                reported = Output(xev)
                 order = stacking()
                 self.assertGreater(order.index(frame_of(panel)), order.index(frame_of(window)))
                 # The middle of the caption area, where the panel has no button.
                 subprocess.run(["xdotool", "mousemove", str(bx + bw // 2), str(by + bh * 2 // 3),
                                 "click", "1"], check=True, timeout=20)
-                time.sleep(1.0)
+                # Sent to xev after the click: the server delivers in order, so once xev
+                # reports the key, a press that reached it is reported too.
+                subprocess.run(["xdotool", "key", "--window", window, "x"], check=True, timeout=20)
+                wait_until(lambda: "KeyPress" in reported.text(), 10, "xev reports the key")
                 xev.kill()
-                output = xev.communicate(timeout=10)[0]
+                xev.wait(10)
+                output = reported.text()
                 self.assertEqual("ButtonPress" in output, reaches, output[-2000:])
                 self.assertEqual(app.terminate(), 0)
                 self.processes.remove(app)

@@ -124,9 +124,9 @@ class Tray(unittest.TestCase):
 
     def menu_layout(self, item):
         menu = self.bus.get_object(item.bus_name, self.item_properties(item)["Menu"])
-        # What a host does before it shows the menu: the menu is brought up to date then.
+        # What a host does before it shows the menu: the menu is brought up to date
+        # then, before the call is answered.
         menu.AboutToShow(0, dbus_interface=MENU)
-        time.sleep(0.5)
         _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface=MENU)
         return [(label(properties), [label(p) for _, p, _ in grandchildren])
                 for _, properties, grandchildren in children]

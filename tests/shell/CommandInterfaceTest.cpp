@@ -1,6 +1,7 @@
 #include "shell/CommandInterface.h"
 #include "shell/SingleInstance.h"
 #include "tests/session/CoordinatorFixture.h"
+#include "tests/support/RoundTrip.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -146,7 +147,7 @@ private slots:
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
         QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
         QCOMPARE(reply.errorMessage(), QStringLiteral("命令 %1 不带参数。").arg(method));
-        QTest::qWait(100);
+        QVERIFY(roundTrip());
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         for (const auto& spy : spies)
             QCOMPARE(spy->size(), 0);
@@ -167,7 +168,7 @@ private slots:
             QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
             QCOMPARE(reply.errorName(), QString::fromLatin1(CommandInterface::wrongBusError));
         }
-        QTest::qWait(100);
+        QVERIFY(roundTrip());
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(quit.size(), 0);
         other.unregisterObject(QString::fromLatin1(SingleInstance::objectPath));

@@ -115,6 +115,16 @@ QString clipboard()
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
+// Whether a player's stream has reached the sound server.
+bool streamPlays()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    pactl.waitForFinished(5000);
+    return !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
 // count Toggle calls sent at once, then every answer awaited.
 void burstOfToggles(int count)
 {
@@ -334,12 +344,10 @@ private slots:
         // library, threads) is taken before the figure to compare with.
         burstOfToggles(20);
         QVERIFY2(waitForState(QStringLiteral("running")), qPrintable(app.log()));
-        QTest::qWait(2000);
         const qint64 before = residentKiB(app.process.processId());
 
         burstOfToggles(5000);
         QVERIFY2(waitForState(QStringLiteral("running")), qPrintable(state() + app.log()));
-        QTest::qWait(3000);
         const qint64 after = residentKiB(app.process.processId());
         qInfo("resident: %lld KiB before the burst, %lld KiB after", before, after);
 
@@ -363,7 +371,7 @@ private slots:
         QProcess player;
         player.setStandardInputFile(QStringLiteral("/dev/zero"));
         player.start(QStringLiteral("pacat"), {QStringLiteral("--playback")});
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor(streamPlays, 10000));
 
         QStringList seen;
         const auto watch = [&](const QString& until, int timeoutMs) {
@@ -381,7 +389,9 @@ private slots:
         frozen.start();
         QVERIFY2(watch(QStringLiteral("waiting"), 8000), qPrintable(seen.join(u' ') + app.log()));
         QVERIFY2(frozen.elapsed() < 6000, qPrintable(QString::number(frozen.elapsed())));
-        QTest::qWait(15000);
+        // Past the watchdog's rebuild and the next two attempts, each refused.
+        QVERIFY2(app.waitForLog(QStringLiteral("第 3 次尝试重建音频采集"), 30000),
+                 qPrintable(app.log()));
         QCOMPARE(state(), QStringLiteral("waiting"));
         pulseDaemon(QStringLiteral("resume"));
         QVERIFY2(watch(QStringLiteral("running"), 15000), qPrintable(seen.join(u' ') + app.log()));
@@ -415,7 +425,7 @@ private slots:
                  qPrintable(app.log()));
         QVERIFY2(app.log().contains(QStringLiteral("系统音频=false")), qPrintable(app.log()));
 
-        openTrayMenu();
+        openTrayMenu(app.process.processId());
         // "设置…" is third from the bottom, above "权限与首次设置…" and "退出".
         for (int up = 0; up < 3; ++up)
             pressKey(QStringLiteral("Up"));

@@ -1,11 +1,14 @@
 #include "shell/HotKeyCenter.h"
 
+#include "tests/support/RoundTrip.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -80,6 +83,22 @@ private:
     xcb_connection_t* connection;
 };
 
+// A focused window of this client that counts F12 presses. The server sends
+// this client its key events in the order they were typed, so one typed after
+// the keys under test arrives after whatever those brought.
+class KeyMarker : public QWindow
+{
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F12)
+            ++presses;
+    }
+};
+
 } // namespace
 
 class HotKeyCenterTest : public QObject
@@ -95,7 +114,28 @@ class HotKeyCenterTest : public QObject
         hotKeys.registerDefaults([this] { ++listening; }, [this] { ++panel; });
     }
 
+    // Returns once the keys pressed so far have reached this client and the
+    // actions they queued have run.
+    void awaitEarlierKeys()
+    {
+        const int before = marker.presses;
+        pressKey(QStringLiteral("F12"));
+        QTRY_COMPARE(marker.presses, before + 1);
+        QVERIFY(roundTrip());
+    }
+
+    KeyMarker marker;
+
 private slots:
+    void initTestCase()
+    {
+        marker.resize(40, 40);
+        marker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&marker));
+        marker.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&marker));
+    }
+
     void cleanup() { hotKeys.unregisterAll(); }
 
     void eachKeyRunsItsActionOncePerPress_data()
@@ -120,7 +160,7 @@ private slots:
         pressKey(QStringLiteral("alt+super+h"));
         pressKey(QStringLiteral("alt+super+h"));
         QTRY_COMPARE(panel, 2);
-        QTest::qWait(200);
+        awaitEarlierKeys();
         QCOMPARE(listening, 1);
 
         if (numLock)
@@ -143,7 +183,7 @@ private slots:
         pressKey(QStringLiteral("t"));
         pressKey(QStringLiteral("alt+t"));
         pressKey(QStringLiteral("super+h"));
-        QTest::qWait(300);
+        awaitEarlierKeys();
         QCOMPARE(listening, 0);
         QCOMPARE(panel, 0);
     }
@@ -162,7 +202,7 @@ private slots:
         pressKey(QStringLiteral("alt+super+h"));
         QTRY_COMPARE(panel, 1);
         pressKey(QStringLiteral("alt+super+t"));
-        QTest::qWait(300);
+        awaitEarlierKeys();
         QCOMPARE(listening, 0);
     }
 
@@ -187,7 +227,7 @@ private slots:
         hotKeys.unregisterAll();
         pressKey(QStringLiteral("alt+super+t"));
         pressKey(QStringLiteral("alt+super+h"));
-        QTest::qWait(300);
+        awaitEarlierKeys();
         QCOMPARE(listening, 0);
         QCOMPARE(panel, 0);
     }
@@ -197,7 +237,7 @@ private slots:
         registerCounting();
         hotKeys.dispatch(quint32(HotKeyCenter::Action::ToggleListening));
         hotKeys.unregisterAll();
-        QTest::qWait(50);
+        QVERIFY(roundTrip());
         QCOMPARE(listening, 0);
     }
 
@@ -208,7 +248,7 @@ private slots:
         registerCounting();
         pressKey(QStringLiteral("alt+super+t"));
         QTRY_COMPARE(listening, 1);
-        QTest::qWait(200);
+        awaitEarlierKeys();
         QCOMPARE(listening, 1);
     }
 

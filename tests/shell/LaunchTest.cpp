@@ -42,6 +42,26 @@ void clickInWindow(const QString& title, QPoint point)
                        QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// The screen as a PNG once two pictures of it in a row are the same.
+void screenshotOnceStill(const QString& path)
+{
+    QByteArray last;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QProcess import;
+            import.start(
+                QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+            import.waitForFinished(10000);
+            const QByteArray picture = import.readAllStandardOutput();
+            return !picture.isEmpty() && std::exchange(last, picture) == picture;
+        },
+        15000));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(last);
+}
+
 QProcessEnvironment withoutSoundServer()
 {
     QProcessEnvironment env;
@@ -128,7 +148,7 @@ private slots:
                            QStringLiteral("--name"),
                            QLatin1Char('^') + firstRunTitle + QLatin1Char('$'),
                            QStringLiteral("windowfocus"), QStringLiteral("--sync")});
-        QTest::qWait(200);
+        // The focus reaches the window before the key does.
         pressKey(QStringLiteral("Return"));
         QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
         QVERIFY(waitForWindows(firstRunTitle, 0));
@@ -136,8 +156,9 @@ private slots:
         app.process.terminate();
         QVERIFY(app.waitForExit());
         app.start();
+        // The launch chooses between the panel and the first-run window at once:
+        // the panel up, the choice is made.
         QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
-        QTest::qWait(500);
         QCOMPARE(visibleWindows(firstRunTitle), 0);
         QVERIFY2(!app.log().contains(QStringLiteral("首次使用窗口")), qPrintable(app.log()));
     }
@@ -146,8 +167,8 @@ private slots:
     {
         AppProcess app({QStringLiteral("--autostart")}, withoutSoundServer());
         app.start();
+        // Shown once the start found no sound server, which ends the start.
         QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
-        QTest::qWait(500);
         QVERIFY(!app.log().contains(sessionStarted));
     }
 
@@ -241,7 +262,7 @@ private slots:
         AppProcess app({QStringLiteral("--autostart")});
         app.start();
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
-        openTrayMenu();
+        openTrayMenu(app.process.processId());
         // "退出" is the menu's last item.
         pressKey(QStringLiteral("Up"));
         pressKey(QStringLiteral("Return"));
@@ -278,7 +299,7 @@ private slots:
         QVERIFY2(waitForWindows(panelTitle, 1), qPrintable(app.log()));
         const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
         const auto capture = [&](const QString& name) {
-            openTrayMenu();
+            openTrayMenu(app.process.processId());
             QCOMPARE(
                 QProcess::execute(
                     QStringLiteral("import"),
@@ -313,7 +334,16 @@ private slots:
         QProcess windowManager;
         windowManager.start(QStringLiteral("openbox"), {});
         QVERIFY2(windowManager.waitForStarted(), "openbox is needed for this picture");
-        QTest::qWait(500);
+        // Ready once it has claimed the screen as its window manager.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"),
+                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                xprop.waitForFinished(5000);
+                return xprop.readAllStandardOutput().contains("window id");
+            },
+            10000));
         QFile builtIn(qEnvironmentVariable("TOLKARA_SOURCE_DIR") +
                       QStringLiteral("/engines/assets/catalogue.json"));
         QVERIFY(builtIn.open(QIODevice::ReadOnly));
@@ -327,13 +357,10 @@ private slots:
         app.writeCatalogue(catalogue);
         app.start();
         QVERIFY2(app.waitForLog(QStringLiteral("首次使用窗口 模型=")), qPrintable(app.log()));
-        QTest::qWait(1500);
+        QVERIFY2(waitForWindows(firstRunTitle, 1), qPrintable(app.log()));
         const QString suffix = language.isEmpty() ? QString() : QLatin1Char('-') + language;
-        QCOMPARE(QProcess::execute(
-                     QStringLiteral("import"),
-                     {QStringLiteral("-window"), QStringLiteral("root"),
-                      folder + QStringLiteral("/first-launch") + suffix + QStringLiteral(".png")}),
-                 0);
+        screenshotOnceStill(folder + QStringLiteral("/first-launch") + suffix +
+                            QStringLiteral(".png"));
         app.process.terminate();
         QVERIFY(app.waitForExit());
         windowManager.terminate();
@@ -378,8 +405,15 @@ private slots:
         QVERIFY2(app.waitForLog(sessionStarted, 20000), qPrintable(app.log()));
         playSpeech(app.home.path(),
                    QStringLiteral("Hello and welcome. Tell me about your last project."));
-        // The recognizer settles the sentence after a short silence.
-        QTest::qWait(3000);
+        // The recognizer settles the sentence after a short silence: the running
+        // instance then has a line to copy.
+        QVERIFY2(QTest::qWaitFor(
+                     [] {
+                         return QProcess::execute(QStringLiteral(TOLKARA_EXECUTABLE),
+                                                  {QStringLiteral("--copy-transcript")}) == 0;
+                     },
+                     20000),
+                 qPrintable(app.log()));
         app.signal(SIGTERM);
         QVERIFY(app.waitForExit());
         const QStringList files =

@@ -1,6 +1,7 @@
 #include "shell/HotKeyCenter.h"
 
 #include "tests/shell/FakePortal.h"
+#include "tests/support/RoundTrip.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QGuiApplication>
@@ -43,14 +44,16 @@ private slots:
         QTRY_COMPARE(panel, 1);
         QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
         QTRY_COMPARE(listening, 1);
-        QTest::qWait(100);
+        QVERIFY(roundTrip());
         QCOMPARE(panel, 1);
 
         // A new session finds the shortcuts the desktop kept and binds nothing.
         hotKeys.unregisterAll();
         registerCounting();
         QVERIFY(QTest::qWaitFor([&] { return portal.counts().lists == 2; }, 5000));
-        QTest::qWait(100);
+        // The portal sent the list before it answered: it is handled after a round
+        // trip, and a bind it asked for reaches the portal before the next count.
+        QVERIFY(roundTrip());
         QCOMPARE(portal.counts().binds, 1u);
         QCOMPARE(portal.counts().sessions, 2u);
         QVERIFY(portal.activate(QStringLiteral("tolkara-1")));
@@ -64,7 +67,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return portal.counts().binds == 1; }, 5000));
         hotKeys.unregisterAll();
         portal.activate(QStringLiteral("tolkara-1"));
-        QTest::qWait(200);
+        // Sent before the portal answered: handled after one round trip, the call it
+        // queues after a second.
+        QVERIFY(roundTrip());
+        QVERIFY(roundTrip());
         QCOMPARE(listening, 0);
     }
 

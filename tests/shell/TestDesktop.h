@@ -31,9 +31,24 @@ inline void pressKey(const QString& keys)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
-// Right-clicks the tray icon, which the tray host keeps in the top right corner.
-inline void openTrayMenu()
+// The visible windows of the process pid.
+inline int windowsOf(qint64 pid)
 {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--pid"), QString::number(pid)});
+    xdotool.waitForFinished(5000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .size();
+}
+
+// Right-clicks the tray icon, which the tray host keeps in the top right corner,
+// and returns once the menu of the application (process pid) is up.
+inline void openTrayMenu(qint64 pid)
+{
+    const int before = windowsOf(pid);
     QProcess geometry;
     geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
     geometry.waitForFinished(5000);
@@ -42,7 +57,7 @@ inline void openTrayMenu()
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(width - 12),
                        QStringLiteral("12"), QStringLiteral("click"), QStringLiteral("3")});
-    QTest::qWait(500);
+    QVERIFY(QTest::qWaitFor([&] { return windowsOf(pid) > before; }, 10000));
 }
 
 // Plays a spoken sentence into the default output, as a call would.

@@ -1,6 +1,7 @@
 #include "shell/TolkaraApp.h"
 #include "shell/HotKeyCenter.h"
 #include "tests/session/CoordinatorFixture.h"
+#include "tests/support/RoundTrip.h"
 #include "tests/support/TestPanel.h"
 #include "text/SessionArchive.h"
 
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(panel->shown, 1);
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(fixture->onboarding.shown, 0);
-        QTest::qWait(700);
+        QVERIFY(roundTripAfter(std::chrono::milliseconds(TolkaraApp::promptDelayMs)));
         QCOMPARE(promptedAfterMs, -1);
     }
 
@@ -155,7 +156,6 @@ private slots:
         shell->launch({QStringLiteral("tolkara")});
         QCOMPARE(fixture->onboarding.shown, 1);
         QCOMPARE(panel->shown, 0);
-        QTest::qWait(400);
         QCOMPARE(promptedAfterMs, -1);
         QTRY_VERIFY(promptedAfterMs >= 0);
         QVERIFY2(promptedAfterMs >= 600, qPrintable(QString::number(promptedAfterMs)));
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(fixture->state(), QStringLiteral("idle"));
         QCOMPARE(fixture->status().text(), TolkaraApp::launchHint(QString()));
         // Asked again only where it could not be reached.
-        QTest::qWait(TolkaraApp::promptDelayMs + 300);
+        QVERIFY(roundTripAfter(std::chrono::milliseconds(TolkaraApp::promptDelayMs)));
         QCOMPARE(promptedAfterMs >= 0, !reachable);
         // The next launch finds the settings file.
         QVERIFY(!AppSettings(fixture->settings.fileName()).isFirstLaunch());

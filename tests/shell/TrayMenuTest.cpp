@@ -2,6 +2,7 @@
 #include "core/HotKeyBindings.h"
 #include "shell/TrayIcon.h"
 #include "tests/session/CoordinatorFixture.h"
+#include "tests/support/RoundTrip.h"
 #include "tests/support/TestPanel.h"
 #include "text/DisplayMode.h"
 #include "text/Sentence.h"
@@ -98,7 +99,7 @@ class TrayMenuTest : public QObject
         fixture->store().setTranslation(fixture->store().lines().first().id,
                                         QStringLiteral("为什么是这个职位？"));
         fixture->store().append(Sentence::make(QStringLiteral("Tell me more."), 90, 91));
-        QTest::qWait(0);
+        QTRY_VERIFY(item(menu(), "copy")->isEnabled());
     }
 
 private slots:
@@ -221,9 +222,9 @@ private slots:
         if (state == "preparing") {
             // Choosing the primary item while preparing changes nothing.
             item(menu(), "primary")->trigger();
-            QTest::qWait(0);
+            QVERIFY(roundTrip());
             QCOMPARE(fixture->state(), QStringLiteral("preparing:准备识别模型…"));
-            fixture->transcriber()->prepareStep.succeed();
+            fixture->transcriber()->prepareStep.release();
         }
     }
 
@@ -319,13 +320,13 @@ private slots:
         AppSettings& settings = fixture->settings;
         item(menu(), "displayMode")->menu()->actions().at(0)->trigger();
         QCOMPARE(settings.displayMode(), DisplayMode::sourceOnly);
-        QTest::qWait(0);
+        QVERIFY(roundTrip());
         item(menu(), "sourceLanguage")->menu()->actions().at(2)->trigger();
         QCOMPARE(settings.sourceLanguage(), QStringLiteral("fr-FR"));
-        QTest::qWait(0);
+        QVERIFY(roundTrip());
         item(menu(), "targetLanguage")->menu()->actions().at(1)->trigger();
         QCOMPARE(settings.targetLanguage(), QStringLiteral("zh-Hant"));
-        QTest::qWait(0);
+        QVERIFY(roundTrip());
         openAndClose();
         QCOMPARE(checkedOptions(menu(), "displayMode"), QStringList{QStringLiteral("仅原文")});
         QCOMPARE(checkedOptions(menu(), "sourceLanguage"),
@@ -355,7 +356,7 @@ private slots:
         QFETCH(QString, checked);
         playing = {{u"Firefox"_s, u"firefox"_s}, {u"Zoom"_s, {}}};
         fixture->settings.setCaptureTarget(chosen);
-        QTest::qWait(0);
+        QVERIFY(roundTrip());
         QMenu* choice = item(menu(), "captureTarget")->menu();
         choice->popup(QPoint(100, 100));
         QVERIFY(QTest::qWaitForWindowExposed(choice));
@@ -375,7 +376,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(choice));
         choice->actions().at(1)->trigger();
         QCOMPARE(fixture->settings.captureTarget(), u"Firefox"_s);
-        QTest::qWait(0);
+        QVERIFY(roundTrip());
         choice = item(menu(), "captureTarget")->menu();
         choice->popup(QPoint(100, 100));
         QVERIFY(QTest::qWaitForWindowExposed(choice));
@@ -408,7 +409,7 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             fixture->store().append(
                 Sentence::make(QStringLiteral("Sentence number %1.").arg(i), 2.0 * i, 2.0 * i + 1));
-            QTest::qWait(30);
+            QVERIFY(roundTrip());
         }
         QVERIFY(choice->isVisible());
         QCOMPARE(choice->actions(), options);
@@ -426,9 +427,7 @@ private slots:
     {
         item(menu(), "clickThrough")->trigger();
         QVERIFY(fixture->settings.clickThrough());
-        QTest::qWait(0);
-        QTest::qWait(0);
-        QVERIFY(item(menu(), "clickThrough")->isChecked());
+        QTRY_VERIFY(item(menu(), "clickThrough")->isChecked());
     }
 
     void screenSharingSwitchIsOffWhereNothingHonoursIt()

@@ -2,6 +2,8 @@
 #include "tests/shell/FakePortal.h"
 
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -102,7 +104,19 @@ private slots:
                  qPrintable(app.log()));
         QVERIFY2(app.waitForLog(QStringLiteral("应用启动")), qPrintable(app.log()));
         QVERIFY(panelWindow().isEmpty());
-        QTest::qWait(500);
+        // Still there once its panel is up: it answers a call queued behind the launch.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [] {
+                    QDBusMessage get = QDBusMessage::createMethodCall(
+                        QStringLiteral("com.brisel.Tolkara"), QStringLiteral("/com/brisel/Tolkara"),
+                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+                    get << QStringLiteral("com.brisel.Tolkara") << QStringLiteral("State");
+                    return QDBusConnection::sessionBus().call(get).type() ==
+                           QDBusMessage::ReplyMessage;
+                },
+                10000),
+            qPrintable(app.log()));
         app.signal(SIGTERM);
         QVERIFY(app.waitForExit());
         QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);

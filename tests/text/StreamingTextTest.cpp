@@ -1,4 +1,5 @@
 #include "text/StreamingText.h"
+#include "tests/support/RoundTrip.h"
 #include "text/RevealStep.h"
 
 #include <QSignalSpy>
@@ -168,7 +169,7 @@ void StreamingTextTest::timerStopsOnceEverythingIsShown()
     QCOMPARE(reveal.shownText(), u"Describe your last project."_qs);
     QCOMPARE(revealing.size(), 2);
     const double done = reveal.progress();
-    QTest::qWait(50);
+    QVERIFY(roundTripAfter(std::chrono::milliseconds(RevealStep::tickMilliseconds)));
     QCOMPARE(reveal.progress(), done);
 }
 

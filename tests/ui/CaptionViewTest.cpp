@@ -1,3 +1,4 @@
+#include "tests/support/NextFrame.h"
 #include "tests/ui/PanelFixture.h"
 
 #include "core/TranslatorError.h"
@@ -154,7 +155,7 @@ void CaptionViewTest::displayModes()
     f.window()->resize(780, 440);
     // Switching the mode on a shown panel redraws every row at once.
     f.settings->setDisplayMode(mode);
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     const QImage image = f.grab();
     f.keepScreenshot(QStringLiteral("mode-") + QString::fromLatin1(QTest::currentDataTag()));
 
@@ -290,7 +291,7 @@ void CaptionViewTest::translationOnlyHasNoTail()
         f.addLine(QStringLiteral("Sentence %1.").arg(i), i * 10, QStringLiteral("第%1句。").arg(i));
     f.show();
     f.store.setPendingSource(QStringLiteral("still talking about the second project"));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
 
     QVERIFY(!f.isShown(QStringLiteral("pendingTail")));
     QVERIFY(f.items(QStringLiteral("lineSource")).isEmpty());
@@ -306,7 +307,7 @@ void CaptionViewTest::statusLineIsYellow()
     QVERIFY(!f.isShown(QStringLiteral("statusLine")));
     f.status.set(StatusLine::Notice::LaunchHint,
                  QStringLiteral("点右上角 ▶ 或按 Alt+Super+T 开始听"));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
 
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
     QVERIFY(status);
@@ -332,7 +333,7 @@ void CaptionViewTest::statusLineStaysWhileCaptionsScroll()
     f.show();
     f.window()->resize(780, 300);
     QTRY_COMPARE(f.window()->size(), QSize(780, 300));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
     QVERIFY(status);
     const QRectF before = sceneRect(status);
@@ -340,9 +341,9 @@ void CaptionViewTest::statusLineStaysWhileCaptionsScroll()
     for (int i = 0; i < 24; ++i) {
         f.addLine(QStringLiteral("Sentence number %1 of the interview.").arg(i), 3 * i,
                   std::nullopt, false, false);
-        QTest::qWait(5);
+        QVERIFY(nextFrame(f.window()));
     }
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     f.keepScreenshot(QStringLiteral("status-line"));
 
     QVERIFY(f.isShown(QStringLiteral("statusLine")));
@@ -361,7 +362,7 @@ void CaptionViewTest::statusLineStaysWhileCaptionsScroll()
 
     // Nothing to say: the captions take the room.
     f.status.clear(StatusLine::Notice::Translator);
-    QTest::qWait(20);
+    QVERIFY(nextFrame(f.window()));
     QCOMPARE(textOf(status), recognizer);
     QVERIFY(!f.isShown(QStringLiteral("statusMore")));
     f.status.clear(StatusLine::Notice::Recognizer);
@@ -410,7 +411,7 @@ void CaptionViewTest::translationSlot()
     f.addLine(QStringLiteral("Tell me about yourself."), 0,
               translation.isEmpty() ? std::nullopt : std::optional(translation), failed, expected);
     f.show();
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
 
     QQuickItem* line = f.item(QStringLiteral("captionLine"));
     QVERIFY(line);
@@ -456,7 +457,7 @@ void CaptionViewTest::header()
     // The header follows the coordinator while shown.
     f.session->enter(state);
     f.settings->setClickThrough(clickThrough);
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     const QImage image = f.grab();
     if (clickThrough)
         f.keepScreenshot(QStringLiteral("click-through"));
@@ -479,7 +480,7 @@ void CaptionViewTest::header()
     QQuickItem* badge = f.item(QStringLiteral("clickThroughBadge"));
     QCOMPARE(badge != nullptr, clickThrough);
     f.settings->setClickThrough(true);
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     badge = f.item(QStringLiteral("clickThroughBadge"));
     QVERIFY(badge);
     QCOMPARE(textOf(badge), QStringLiteral("鼠标穿透"));
@@ -533,14 +534,14 @@ void CaptionViewTest::memoButtonSwapsCaptionsForMemo()
     QVERIFY(!f.isShown(QStringLiteral("captionArea")));
     QVERIFY(!f.isShown(QStringLiteral("pinnedBar")));
     QCOMPARE(memo->property("tip").toString(), QStringLiteral("回到字幕"));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     const QColor on = PanelFixture::ink(f.grab(), PanelFixture::frameOf(memo));
     QVERIFY2(PanelFixture::near(on, PanelFixture::overBlack(green, 0.9)), qPrintable(on.name()));
 
     f.click(QStringLiteral("memoButton"));
     QVERIFY(f.isShown(QStringLiteral("captionArea")));
     QVERIFY(!f.isShown(QStringLiteral("memoList")));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     const QColor off = PanelFixture::ink(f.grab(), PanelFixture::frameOf(memo));
     QVERIFY2(PanelFixture::near(off, PanelFixture::overBlack(white, 0.45)), qPrintable(off.name()));
 }
@@ -656,7 +657,7 @@ void CaptionViewTest::layoutSharesTheSpace()
     f.show();
     f.window()->resize(size);
     QTRY_COMPARE(f.window()->size(), size);
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     const QImage image = f.grab();
     f.keepScreenshot(QStringLiteral("layout-") +
                      QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
@@ -747,7 +748,7 @@ void CaptionViewTest::startHintFitsTheSmallestPanel()
     f.show();
     f.window()->resize(CaptionPanelController::minimumSize);
     QTRY_COMPARE(f.window()->size(), CaptionPanelController::minimumSize);
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     f.keepScreenshot(screenshot);
 
     // One line, cut at its end; the whole hint is a hover or a click away.
@@ -799,7 +800,7 @@ void CaptionViewTest::everyNoticeLeavesACaptionPair()
               14, QStringLiteral("你如何处理和同事在设计上的分歧？"));
     f.show();
     QCOMPARE(f.window()->size(), CaptionPanelController::defaultSize);
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     f.keepScreenshot(QStringLiteral("every-notice-") + language);
 
     QQuickItem* status = f.item(QStringLiteral("statusLine"));
@@ -844,7 +845,7 @@ void CaptionViewTest::memo()
     f.show();
     f.window()->resize(780, 600);
     f.click(QStringLiteral("memoButton"));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     const QImage image = f.grab();
     if (mode == DisplayMode::bilingual)
         f.keepScreenshot(QStringLiteral("memo"));
@@ -891,7 +892,7 @@ void CaptionViewTest::emptyMemo()
     f.addLine(QStringLiteral("I worked on payments."), 0);
     f.show();
     f.click(QStringLiteral("memoButton"));
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     QQuickItem* empty = f.item(QStringLiteral("memoEmpty"));
     QVERIFY(empty);
     QCOMPARE(textOf(empty), QStringLiteral("这一场还没检测到提问"));
@@ -972,7 +973,7 @@ void CaptionViewTest::cardFillFollowsOpacity()
     f.addLine(QStringLiteral("Hello."), 0, QStringLiteral("你好。"));
     f.show();
     f.settings->setOpacity(opacity);
-    QTest::qWait(50);
+    QVERIFY(nextFrame(f.window()));
     const QImage image = f.window()->grabWindow();
     QCOMPARE(f.window()->opacity(), 1.0);
     // An empty spot inside the card, and a corner outside its rounding.

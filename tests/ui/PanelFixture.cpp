@@ -1,5 +1,6 @@
 #include "tests/ui/PanelFixture.h"
 
+#include "tests/support/NextFrame.h"
 #include "text/Sentence.h"
 
 #include <QQuickView>
@@ -50,8 +51,8 @@ void PanelFixture::show()
 {
     controller->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
-    // Let bindings and the layout settle, then make sure a frame is drawn.
-    QTest::qWait(50);
+    // Bindings and the layout settle in the next frame drawn.
+    QVERIFY(nextFrame(window()));
 }
 
 QQuickWindow* PanelFixture::window() const

@@ -1,3 +1,4 @@
+#include "tests/support/NextFrame.h"
 #include "tests/ui/PanelFixture.h"
 
 #include "ui/X11PanelState.h"
@@ -85,6 +86,30 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
     void paintEvent(QPaintEvent*) override {}
+};
+
+// A target in the screen's bottom left corner, clear of the panel, clicked
+// after the pointer input under test. The server sends this client its pointer
+// events in order: once the marker has its press, every earlier one has been
+// handled, and a window move they asked for is answered by the round trip that
+// follows.
+class InputMarker : public ClickTarget
+{
+public:
+    InputMarker()
+    {
+        setGeometry(0, 775, 100, 100);
+        show();
+    }
+
+    void awaitEarlierInput()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(this));
+        const int before = presses;
+        clickAt(geometry().center());
+        QTRY_COMPARE(presses, before + 1);
+        QGuiApplication::sync();
+    }
 };
 
 } // namespace
@@ -242,7 +267,8 @@ void PanelWindowTest::showingThePanelWritesNothing()
         f.controller->hide();
         QTRY_VERIFY(!f.window()->isVisible());
         f.show();
-        QTest::qWait(100);
+        // The window system answers the show before the next frame is drawn.
+        QVERIFY(nextFrame(f.window()));
     }
     QCOMPARE(contentOf(file), content);
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".unreadable")));
@@ -280,9 +306,10 @@ void PanelWindowTest::clickThroughPassesClicksBeneath()
     f.show();
     const WId id = f.window()->winId();
     const QPoint captions = onScreen(f, QStringLiteral("captionArea"));
+    InputMarker marker;
 
     clickAt(captions);
-    QTest::qWait(200);
+    marker.awaitEarlierInput();
     QCOMPARE(beneath.presses, 0);
     // Clicked, the panel still does not take the focus.
     QVERIFY(QGuiApplication::focusWindow() != f.window());
@@ -296,7 +323,7 @@ void PanelWindowTest::clickThroughPassesClicksBeneath()
     f.settings->setClickThrough(false);
     QCOMPARE(f.window()->winId(), id);
     clickAt(captions);
-    QTest::qWait(200);
+    marker.awaitEarlierInput();
     QCOMPARE(beneath.presses, 1);
 }
 
@@ -317,8 +344,9 @@ void PanelWindowTest::draggingTheCaptionsMovesTheWindow()
 
     // Moving the pointer without a button does nothing.
     const QPoint settled = f.window()->position();
+    InputMarker marker;
     run(QStringLiteral("xdotool"), {"mousemove", "--sync", "700", "600"});
-    QTest::qWait(100);
+    marker.awaitEarlierInput();
     QCOMPARE(f.window()->position(), settled);
 }
 
@@ -327,8 +355,9 @@ void PanelWindowTest::dragThatStartsOnAButtonDoesNotMove()
     PanelFixture f;
     f.show();
     const QPoint start = f.window()->position();
+    InputMarker marker;
     drag(onScreen(f, QStringLiteral("settingsButton")), QPoint(80, 80));
-    QTest::qWait(150);
+    marker.awaitEarlierInput();
     QCOMPARE(f.window()->position(), start);
 }
 
@@ -356,7 +385,7 @@ void PanelWindowTest::hoveringACutRoundShowsAllOfIt()
     f.show();
     f.window()->resize(CaptionPanelController::minimumSize.width(), 240);
     QTRY_COMPARE(f.window()->width(), CaptionPanelController::minimumSize.width());
-    QTest::qWait(100);
+    QVERIFY(nextFrame(f.window()));
     QVERIFY(textOf(f.item(QStringLiteral("pinnedSource"))).startsWith(QStringLiteral("…")));
     hover(onScreen(f, QStringLiteral("pinnedBar")));
     QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(f, sources.join(QLatin1Char(' ')) + QLatin1Char('\n') +
@@ -436,8 +465,8 @@ void PanelWindowTest::unreadableSettingsFileIsLeftAlone()
     f.show();
     QCOMPARE(f.window()->geometry(), QRect(330, 12, 780, 240));
     f.window()->setPosition(100, 200);
+    // Stored, or not, as the move is seen.
     QTRY_COMPARE(f.window()->position(), QPoint(100, 200));
-    QTest::qWait(100);
     QCOMPARE(contentOf(file), unreadable);
 
     // Once the settings have set the file aside, the frame is saved again.

@@ -103,7 +103,9 @@ class ApplicationCaptureTest : public QObject
     // A fresh second of what the capture hands over.
     std::vector<float> listen()
     {
-        QTest::qWait(600); // the server opens taps on its own time
+        // The server opens taps on its own time: the second starts with their first audio.
+        if (!QTest::qWaitFor([this] { return m_recorder.sampleCount() > 0; }, 5000))
+            return {};
         m_recorder.clear();
         if (!QTest::qWaitFor([this] { return m_recorder.sampleCount() >= std::size_t(rate); },
                              5000))
@@ -187,9 +189,10 @@ private slots:
 
         first->kill();
         first->waitForFinished();
-        QTest::qWait(500);
         m_recorder.clear();
-        QTest::qWait(14000);
+        // Past the 12 s of silence after which the watchdog would rebuild a stream.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Clock::now() - m_recorder.lastBufferAt() > std::chrono::seconds(14), 20000);
         const std::vector<float> meanwhile = m_recorder.samples();
         QVERIFY2(meanwhile.empty() || silentAt(meanwhile, highTone),
                  qPrintable(QString::number(amplitudeAt(meanwhile, highTone))));
@@ -212,6 +215,8 @@ private slots:
         QTRY_VERIFY((index = sinkInputOf(QStringLiteral("Low Tone"))) >= 0);
         pactl({QStringLiteral("move-sink-input"), QString::number(index),
                QStringLiteral("headphones")});
+        QTRY_COMPARE_WITH_TIMEOUT(recordedSources(),
+                                  QStringList{QStringLiteral("headphones.monitor")}, 5000);
         const std::vector<float> moved = listen();
         QVERIFY(hears(moved, lowTone));
         QVERIFY(silentAt(moved, highTone));

@@ -2,6 +2,7 @@
 
 #include "core/TolkaraError.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QTest>
 
@@ -55,6 +56,21 @@ QString pactl(const QStringList& arguments)
     return QString::fromUtf8(run(QStringLiteral("pactl"), arguments));
 }
 
+QStringList recordedSources()
+{
+    const auto rows = [](const QString& what) {
+        return pactl({QStringLiteral("list"), QStringLiteral("short"), what})
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    QHash<QString, QString> names;
+    for (const QString& source : rows(QStringLiteral("sources")))
+        names.insert(source.section(u'\t', 0, 0), source.section(u'\t', 1, 1));
+    QStringList recorded;
+    for (const QString& output : rows(QStringLiteral("source-outputs")))
+        recorded << names.value(output.section(u'\t', 1, 1));
+    return recorded;
+}
+
 QString speak(const QString& text, const QString& name)
 {
     const QString path = workFolder() + QLatin1Char('/') + name + QStringLiteral(".wav");
@@ -101,21 +117,37 @@ Reference reference(const QString& wavPath, int rate)
     return result;
 }
 
+namespace {
+
+float peakOf(const std::vector<float>& signal)
+{
+    float peak = 0;
+    for (float sample : signal)
+        peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+// The first sample louder than a fifth of peak, or the end.
+std::size_t onset(const std::vector<float>& signal, float peak, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < signal.size(); ++i)
+        if (std::abs(signal[i]) > 0.2f * peak)
+            return i;
+    return signal.size();
+}
+
+} // namespace
+
 double alignedCorrelation(const std::vector<float>& recording, const Reference& reference)
 {
     if (recording.empty() || reference.size() == 0)
         return 0;
     // Coarse lag from the first loud sample of each, then the best lag near it.
-    auto onset = [](const std::vector<float>& signal) {
-        float peak = 0;
-        for (float sample : signal)
-            peak = std::max(peak, std::abs(sample));
-        for (std::size_t i = 0; i < signal.size(); ++i)
-            if (std::abs(signal[i]) > 0.2f * peak)
-                return std::ptrdiff_t(i);
-        return std::ptrdiff_t(0);
+    auto onsetOf = [](const std::vector<float>& signal) {
+        const std::size_t at = onset(signal, peakOf(signal));
+        return std::ptrdiff_t(at == signal.size() ? 0 : at);
     };
-    const std::ptrdiff_t coarse = onset(recording) - onset(reference.shifts.front());
+    const std::ptrdiff_t coarse = onsetOf(recording) - onsetOf(reference.shifts.front());
     double best = 0;
     for (const std::vector<float>& shifted : reference.shifts) {
         for (std::ptrdiff_t lag = coarse - 300; lag <= coarse + 300; ++lag) {
@@ -134,6 +166,15 @@ double alignedCorrelation(const std::vector<float>& recording, const Reference& 
         }
     }
     return best;
+}
+
+bool holdsWhole(const std::vector<float>& recording, const Reference& reference, std::size_t from)
+{
+    // Against the reference's own loudness: a recording cut short has a lower peak.
+    const float peak = peakOf(reference.shifts.front());
+    const std::size_t start = onset(recording, peak, from);
+    const std::size_t lead = onset(reference.shifts.front(), peak);
+    return start < recording.size() && recording.size() - start >= reference.size() - lead;
 }
 
 AudioSource::BufferHandler Recorder::bufferHandler()

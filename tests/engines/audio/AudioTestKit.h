@@ -20,6 +20,8 @@ void pulseDaemon(const QString& command);
 // A fresh daemon, whatever state the last one was left in.
 void restartPulseDaemon();
 QString pactl(const QStringList& arguments);
+// The sources the server records from for its clients, by name.
+QStringList recordedSources();
 // An espeak-ng sentence written into the test's work folder.
 QString speak(const QString& text, const QString& name);
 // A WAV as mono float at rate, resampled by sox (not by the code under test).
@@ -38,6 +40,10 @@ void play(const QString& path, const QString& sink = {});
 // The best normalised correlation of the reference against the recording at
 // any lag, to an eighth of a sample.
 double alignedCorrelation(const std::vector<float>& recording, const Reference& reference);
+// Whether the recording from sample `from` on reaches the reference's end,
+// aligned where both first get loud.
+bool holdsWhole(const std::vector<float>& recording, const Reference& reference,
+                std::size_t from = 0);
 
 // Collects what a capture hands over; its handlers may run on any thread.
 class Recorder

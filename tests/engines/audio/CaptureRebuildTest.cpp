@@ -110,7 +110,8 @@ private slots:
     void waitsThroughALongOutage()
     {
         pulseDaemon(QStringLiteral("kill"));
-        QTest::qWait(15000);
+        // Away for over 15 s: the seventh attempt is scheduled 15.5 s after the break.
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->lines(attempt).size() >= 7, 25000);
         // The owner hears once that the capture waits, and of nothing else.
         QCOMPARE(m_recorder.statuses(), QStringList{QStringLiteral("waiting")});
         QVERIFY(m_recorder.failures().isEmpty());
@@ -148,7 +149,9 @@ private slots:
         const auto attempts = m_log->lines(attempt);
         QCOMPARE(attempts.size(), std::size_t(5));
         verifyAttempts(attempts);
-        QTest::qWait(1000);
+        // Logged as the capture gives up, after all it logged before.
+        QTRY_COMPARE(m_log->lines(QStringLiteral("音频采集重建多次失败，不再重试: ")).size(),
+                     std::size_t(1));
         QCOMPARE(m_recorder.failures(),
                  QStringList{AudioCaptureError::restartsExhausted(
                                  AudioCaptureError::noOutputDevice().description())
@@ -170,7 +173,8 @@ private slots:
         syncWait(m_capture->stop());
         // The first rebuild was due 0.5 s after the break and would have
         // scheduled the second at once.
-        QTest::qWait(1500);
+        const auto due = m_log->lines(attempt).front().at + 500ms;
+        QTRY_VERIFY_WITH_TIMEOUT(Clock::now() > due + 1s, 3000);
         QCOMPARE(m_log->lines(attempt).size(), std::size_t(1));
         QVERIFY(m_recorder.failures().isEmpty());
         QVERIFY(m_recorder.statuses().isEmpty());

@@ -73,8 +73,9 @@ private slots:
     {
         play(m_sentence);
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() > 16000, 5000);
-        // Idle from here: the server suspends the output after a second.
-        QTest::qWait(30000);
+        // Idle from here: the server suspends the output after a second. Past
+        // the 12 s of silence after which the watchdog would rebuild a stream:
+        QTRY_VERIFY_WITH_TIMEOUT(Clock::now() - m_recorder.lastBufferAt() > 14s, 20000);
         QVERIFY(m_log->lines(watchdog).empty());
         // A quiet output is no missing sound server.
         QVERIFY(m_recorder.statuses().isEmpty());

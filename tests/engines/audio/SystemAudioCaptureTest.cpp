@@ -5,8 +5,10 @@
 #include "engines/audio/SystemAudioCapture.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -18,6 +20,14 @@ namespace {
 
 const AudioFormat recognizerFormat{16000, 1, SampleType::Int16, true};
 const AudioFormat capturedFormat{48000, 1, SampleType::Float32, true};
+
+// This process's threads, by id.
+QSet<QString> threads()
+{
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {tasks.begin(), tasks.end()};
+}
 
 } // namespace
 
@@ -51,7 +61,7 @@ private slots:
             capture->start(recognizerFormat, recorder.bufferHandler(), recorder.failureHandler()));
         play(m_sentence);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > m_reference.size(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsWhole(recorder.samples(), m_reference), 5000);
         syncWait(capture->stop());
 
         QCOMPARE(recorder.formats(), std::vector<AudioFormat>{recognizerFormat});
@@ -95,14 +105,14 @@ private slots:
         // Started, then started again on the new output.
         QTRY_COMPARE_WITH_TIMEOUT(m_log->lines(QStringLiteral("系统音频采集已启动")).size(),
                                   std::size_t(2), 5000);
-        // What still plays on the old output is no longer recorded.
+        // What still plays on the old output is no longer recorded: a stream
+        // left on it would have handed over most of the sentence while it played.
         play(m_sentence, QStringLiteral("speakers"));
-        QTest::qWait(200);
         const std::size_t before = recorder.sampleCount();
         QVERIFY2(before < m_reference.size() / 10, qPrintable(QString::number(before)));
         play(m_sentence, QStringLiteral("headphones"));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.sampleCount() > before + m_reference.size(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsWhole(recorder.samples(), m_reference, before), 5000);
         syncWait(capture->stop());
 
         QVERIFY(recorder.failures().isEmpty());
@@ -127,7 +137,9 @@ private slots:
         m_disturbed = true;
         pactl({QStringLiteral("unload-module"), module});
         // The fake microphone sends a tone all the time: it would show at once.
-        QTest::qWait(2500);
+        // The capture records again once the server shows its stream on the new output.
+        QTRY_COMPARE_WITH_TIMEOUT(recordedSources(),
+                                  QStringList{QStringLiteral("headphones.monitor")}, 5000);
         const std::vector<float> samples = recorder.samples();
         double energy = 0;
         for (float sample : samples)
@@ -182,6 +194,7 @@ private slots:
     {
         QFETCH(bool, rebuilding);
         m_log = std::make_unique<LogCapture>();
+        const QSet<QString> idle = threads();
         auto capture = std::make_shared<SystemAudioCapture>();
         Recorder recorder;
         syncWait(
@@ -198,7 +211,8 @@ private slots:
         }
         capture.reset();
         const int delivered = recorder.bufferCount();
-        QTest::qWait(1500);
+        // Nothing of it can deliver later: every thread it started has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(idle.contains(threads()), 5000);
         QCOMPARE(recorder.bufferCount(), delivered);
         QVERIFY(recorder.failures().isEmpty());
         player.kill();

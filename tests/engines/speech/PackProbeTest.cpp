@@ -121,7 +121,8 @@ private slots:
         QTest::newRow("it fails, saying why")
             << QByteArray("echo 'no such model'; exit 1") << "不能用：no such model" << true;
         // A busy machine may be slow: tried again next time.
-        QTest::newRow("it hangs") << QByteArray("exec sleep 30") << "试加载 1 秒仍未完成" << false;
+        QTest::newRow("it hangs") << QByteArray("exec sleep infinity") << "试加载 1 秒仍未完成"
+                                  << false;
     }
 
     void childEndings()

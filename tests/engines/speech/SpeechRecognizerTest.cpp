@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -164,18 +165,21 @@ private slots:
         }
         std::atomic<bool> captured = false;
         std::thread capture([&] {
-            // Five times real time, in blocks of 0.5 s: the 64 that may wait
+            // In blocks of 0.5 s, as fast as they come: the 64 that may wait
             // hold all the audio, so a slow, busy machine loses none of it.
-            for (const PcmBuffer& buffer : LibriVox::chunks(audio, 8000)) {
+            for (const PcmBuffer& buffer : LibriVox::chunks(audio, 8000))
                 transcriber.append(buffer);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
             captured = true;
         });
-        while (!captured)
-            QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(captured, 60000);
         capture.join();
-        QTest::qWait(100);
+        // Every utterance but the last ends with its silence, before finish().
+        const auto finalsSoFar = [&] {
+            return std::count_if(received.begin(), received.end(), [](const Received& r) {
+                return r.event.kind == TranscriptEvent::Kind::Finalized;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(finalsSoFar() >= ids.size() - 1, 120000);
         finishing = true;
         StderrCapture log;
         syncWait(transcriber.finish());

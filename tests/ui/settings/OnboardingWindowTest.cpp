@@ -2,6 +2,8 @@
 #include "core/HotKeyBindings.h"
 #include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
+#include "tests/support/NextFrame.h"
+#include "tests/support/RoundTrip.h"
 #include "tests/ui/settings/ModelsFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "text/AppSettings.h"
@@ -153,8 +155,7 @@ private slots:
         QQuickItem* button = row(view, "audioRow")->findChild<QQuickItem*>("action");
         click(view, button);
         QTRY_COMPARE(requests, 1);
-        QTest::qWait(50);
-        QVERIFY(isShown(item(view, "relaunchBox")));
+        QTRY_VERIFY(isShown(item(view, "relaunchBox")));
         click(view, button);
         click(view, button);
         QCOMPARE(soundSettingsOpened, 2);
@@ -209,7 +210,7 @@ private slots:
     {
         QQuickView* view = open();
         QTest::keyClick(view, Qt::Key_Return);
-        QTest::qWait(50);
+        QVERIFY(roundTrip());
         QVERIFY(view->isVisible());
         QCOMPARE(panelShown, 0);
         reachable = true;
@@ -385,11 +386,11 @@ private slots:
         QVERIFY(save(view, "onboarding-missing"));
         click(view, row(view, "audioRow")->findChild<QQuickItem*>("action"));
         QTRY_COMPARE(requests, 1);
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(save(view, "onboarding-relaunch"));
         reachable = true;
         onboarding->recheck();
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(save(view, "onboarding-reachable"));
     }
 
@@ -415,7 +416,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
                                      models.store->transfer("sherpa-en")->received > 900000,
                                  10000);
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(
             view->grabWindow().save(QDir(folder).filePath("onboarding-models" + suffix + ".png")));
         onboarding.reset();

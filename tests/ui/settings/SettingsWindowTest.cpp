@@ -3,6 +3,7 @@
 #include "engines/assets/ModelStoreError.h"
 #include "shell/InterfaceLanguage.h"
 #include "tests/session/CoordinatorFixture.h"
+#include "tests/support/NextFrame.h"
 #include "tests/ui/settings/ModelsFixture.h"
 #include "tests/ui/settings/WindowTesting.h"
 #include "ui/CaptionPanelController.h"
@@ -57,7 +58,7 @@ class SettingsWindowTest : public QObject
     void showTab(QQuickView* view, int index)
     {
         item(view, "tabs")->setProperty("currentIndex", index);
-        QTest::qWait(50);
+        QVERIFY(nextFrame(view));
     }
 
     // Scrolls the language tab until target is near its top.
@@ -68,7 +69,7 @@ class SettingsWindowTest : public QObject
         const double room = flickable->property("contentHeight").toDouble() - flickable->height();
         const double y = target->mapToItem(content, QPointF(0, 0)).y() - 10;
         flickable->setProperty("contentY", std::clamp(y, 0.0, std::max(room, 0.0)));
-        QTest::qWait(50);
+        QVERIFY(nextFrame(view));
     }
 
 private slots:
@@ -332,7 +333,7 @@ private slots:
         QCOMPARE(item(view, "targetLanguage")->isEnabled(), !locked);
         QCOMPARE(isShown(item(view, "sessionNotice")), locked);
         if (state == "preparing")
-            fixture->transcriber()->prepareStep.succeed();
+            fixture->transcriber()->prepareStep.release();
     }
 
     void glossaryEditorFeedsTheNextSession()
@@ -529,7 +530,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(models.store->transfer("sherpa-en") &&
                                      models.store->transfer("sherpa-en")->received > 900000,
                                  10000);
-        QTest::qWait(100);
+        QVERIFY(nextFrame(view));
         QVERIFY(
             view->grabWindow().save(QDir(folder).filePath("settings-models" + suffix + ".png")));
         settingsWindow.reset();

@@ -35,11 +35,13 @@ class WindowsFitTest : public QObject
         return CaptionPanelController::defaultFrame(QGuiApplication::primaryScreen());
     }
 
-    // The frame once the window manager has framed and placed the window.
+    // The frame once the window manager has framed and placed the window: the
+    // window knows its frame, and the server has answered what came before.
     static QRect settledFrame(QWindow* window)
     {
         [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
-        QTest::qWait(300);
+        [&] { QTRY_VERIFY(!window->frameMargins().isNull()); }();
+        QGuiApplication::sync();
         return window->frameGeometry();
     }
 
