@@ -237,6 +237,41 @@ class Session(unittest.TestCase):
         spoken = " ".join(source for _, source, _ in lines)
         self.assertTrue(found_words(spoken, KEY_WORDS), spoken)
 
+    def test_failed_resume_ends_the_session(self):
+        app = self.launch()
+        app.wait_for_log("应用启动", 30)
+        self.command("--toggle")
+        self.start_session(app)
+        running = thread_names(app.process.pid)
+        self.assertIn("speech", running)
+        self.assertIn("tolkara-capture", running)
+        self.command("--toggle")
+        wait_until(lambda: state() == "paused", 20, "the session is paused")
+        mark = len(app.log())
+        harness.pulse("kill")
+        app.wait_for_log("声音服务检测：不能用", 20, after=mark)
+        self.command("--toggle")
+        wait_until(lambda: state() == "failed", 30, "the resumed session fails")
+        reason = app.wait_for_log("会话出错: .*声音服务", 20, after=mark)
+        self.assertIn("error [session]", app.log()[reason])
+        # The reason is on the status line, and the session's threads are gone:
+        # the recognizer's, the capture's and its sound-server loop (the one
+        # left, if any, is the sound-server watch's).
+        self.wait_for_screen("failed", lambda png: yellow_pixels(png, PANEL_BOX) > 50,
+                             "the status line says why")
+        wait_until(lambda: not SESSION_THREADS & set(thread_names(app.process.pid))
+                   and thread_names(app.process.pid).count("threaded-ml") <= 1, 20,
+                   "only the threads of an idle application are left")
+        self.command("--stop")
+        self.assertEqual(state(), "failed")
+        self.command("--quit")
+        self.assertEqual(app.process.wait(30), 0)
+
+    def command(self, option):
+        """Hands one command-line action to the running instance."""
+        subprocess.run([str(TOLKARA), option], env=self.home.environment(), check=True,
+                       timeout=30)
+
     def test_second_launch_and_hot_keys(self):
         self.home.write_settings(targetLanguage="fr-FR", saveTranscripts="true")
         first = self.interview("first", ["Why do you want to work here?"])
@@ -336,6 +371,15 @@ def state():
                            capture_output=True, text=True).stdout
     match = re.search(r"'(\w+)'", reply)
     return match[1] if match else ""
+
+
+SESSION_THREADS = {"speech", "tolkara-capture"}
+
+
+def thread_names(pid):
+    """The names of a process's threads, sorted."""
+    tasks = Path(f"/proc/{pid}/task")
+    return sorted((task / "comm").read_text().strip() for task in tasks.iterdir())
 
 
 def wait_until(condition, timeout, what):
