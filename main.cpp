@@ -96,6 +96,7 @@ int main(int argc, char* argv[])
     SoundServerWatch soundServer;
     coordinator.setSoundServerCheck(&soundServer);
     const auto playingApplications = [&soundServer] { return soundServer.playingApplications(); };
+    const auto recheckSoundServer = [&soundServer] { return soundServer.recheck(); };
 
     CaptionPanelController panel(coordinator);
     panel.setOnToggle([&coordinator] { coordinator.toggle(); });
@@ -114,7 +115,7 @@ int main(int argc, char* argv[])
     OnboardingWindow onboarding(
         {
             [&soundServer] { return soundServer.reachable(); },
-            [&soundServer] { return soundServer.recheck(); },
+            recheckSoundServer,
             [&speech] { return speech.isAvailable(); },
             DesktopLinks::openSoundSettings,
             openModelFolder,
@@ -137,8 +138,7 @@ int main(int argc, char* argv[])
     panel.setOnOpenSettings([&settingsWindow] { settingsWindow.show(); });
     panel.setOnOpenModels([&onboarding] { onboarding.show(); });
 
-    TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer,
-                     [&soundServer] { return soundServer.recheck(); });
+    TolkaraApp shell(coordinator, panel, onboarding, hotKeys, soundServer, recheckSoundServer);
     shellApp = &shell;
     // Downloads end while the event loop and the network are still there.
     shell.setBeforeQuit([&modelStore] { return modelStore.shutdown(); });

@@ -39,11 +39,6 @@ void release(const std::shared_ptr<Translator>& translator)
         translator->invalidate();
 }
 
-QCoro::Task<> stopCapture(std::shared_ptr<AudioSource> capture)
-{
-    co_await capture->stop();
-}
-
 // The capture calls from any thread, maybe under its lock: only hand over
 // to the main thread, where the session may be gone by then.
 void onMainThread(std::function<void()> call)
@@ -159,9 +154,22 @@ QCoro::Task<> Session::listen()
 
 void Session::pause()
 {
+    releaseCapture();
+}
+
+QCoro::Task<> Session::releaseCapture()
+{
+    // One still starting is stopped by whoever awaits its start.
     auto capture = std::exchange(m_capture, nullptr);
     if (capture && !m_captureStarting)
-        stopCapture(std::move(capture));
+        co_await capture->stop();
+}
+
+void Session::cancelPumps()
+{
+    for (const auto* task : {&m_eventPump, &m_ticker})
+        if (*task)
+            (*task)->cancel();
 }
 
 QCoro::Task<> Session::resume()
@@ -238,17 +246,12 @@ QCoro::Task<> Session::teardown()
             m_status.clear(StatusLine::Notice::Translator);
         flush();
     }
-    // One still starting is stopped by whoever awaits its start.
-    if (auto capture = std::exchange(m_capture, nullptr); capture && !m_captureStarting)
-        co_await capture->stop();
+    co_await releaseCapture();
     // The pumps handle what the recognizer settles while it finishes.
     if (m_transcriber)
         co_await m_transcriber->finish();
     // Events already in the stream are handled as the pump is cancelled.
-    if (m_eventPump)
-        m_eventPump->cancel();
-    if (m_ticker)
-        m_ticker->cancel();
+    cancelPumps();
     // The last events may have left unterminated text behind: it becomes a
     // line too, and is translated with the others.
     if (!m_abandoned)
@@ -272,9 +275,7 @@ bool Session::isClosed() const
 void Session::abandon()
 {
     m_abandoned = true;
-    for (const auto* task : {&m_eventPump, &m_ticker})
-        if (*task)
-            (*task)->cancel();
+    cancelPumps();
     if (m_translation)
         m_translation->cancel();
     if (!m_closing)

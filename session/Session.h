@@ -84,6 +84,9 @@ private:
     void beginClosing();
     QCoro::Task<> teardown();
     QCoro::Task<> startCapture();
+    // Lets go of the capture of the moment and stops it.
+    QCoro::Task<> releaseCapture();
+    void cancelPumps();
     void startPumps();
     void handleEvent(const TranscriptEvent& event);
     void handleTick();

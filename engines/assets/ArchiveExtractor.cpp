@@ -72,12 +72,6 @@ void makeFolder(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void throwIfCancelled(const InstallCancellation& cancellation, const ModelPack& pack)
-{
-    if (cancellation.isCancelled())
-        throw ModelStoreError::cancelled(pack.id);
-}
-
 void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limit,
                 const InstallCancellation& cancellation, const ModelPack& pack)
 {
@@ -88,7 +82,7 @@ void writeEntry(archive* reader, const QString& path, qint64& total, qint64 limi
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     char block[64 * 1024];
     for (;;) {
-        throwIfCancelled(cancellation, pack);
+        cancellation.throwIfCancelled(pack.id);
         const la_ssize_t n = archive_read_data(reader, block, sizeof block);
         if (n == 0)
             break;
@@ -120,7 +114,7 @@ void forEachEntry(const QString& archivePath, const ModelPack& pack,
     int entries = 0;
     archive_entry* entry = nullptr;
     for (;;) {
-        throwIfCancelled(cancellation, pack);
+        cancellation.throwIfCancelled(pack.id);
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engines/assets/ModelStoreError.h"
+
+#include <QString>
+
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -12,6 +16,12 @@ class InstallCancellation
 public:
     // Any thread.
     bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // Any thread: ends the install of the pack id where it stands.
+    void throwIfCancelled(const QString& id) const
+    {
+        if (isCancelled())
+            throw ModelStoreError::cancelled(id);
+    }
     // Main thread, like setStop().
     void cancel()
     {

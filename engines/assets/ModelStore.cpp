@@ -47,8 +47,7 @@ QByteArray sha256Of(const QString& path, const InstallCancellation& cancellation
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
-        if (cancellation.isCancelled())
-            throw ModelStoreError::cancelled(id);
+        cancellation.throwIfCancelled(id);
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
             throw ModelStoreError::writeFailed(path, file.errorString());
@@ -274,8 +273,7 @@ QCoro::Task<> ModelStore::download(const ModelPack& pack, Running& running)
         renameOrThrow(partPath, donePath);
         lengths[i] = QFileInfo(donePath).size();
         // A cancel after the check keeps the finished file for next time.
-        if (running.cancellation.isCancelled())
-            throw ModelStoreError::cancelled(pack.id);
+        running.cancellation.throwIfCancelled(pack.id);
     }
 }
 
@@ -302,8 +300,7 @@ QCoro::Task<> ModelStore::place(const ModelPack& pack, Running& running)
                     QFile::remove(archivePath);
                 throw;
             }
-            if (running.cancellation.isCancelled())
-                throw ModelStoreError::cancelled(pack.id);
+            running.cancellation.throwIfCancelled(pack.id);
         } else {
             for (const ModelFile& file : pack.files) {
                 const QString to = staging + QLatin1Char('/') + file.name;

@@ -201,16 +201,6 @@ std::optional<QString> PulseConnection::sinkMonitor(const QString& name)
     return monitor;
 }
 
-int PulseConnection::sinkCount()
-{
-    int count = 0;
-    Listing<pa_sink_info> listing{this, [&count](const pa_sink_info&) { ++count; }};
-    complete(pa_context_get_sink_info_list(m_context, &Listing<pa_sink_info>::callback, &listing));
-    if (listing.failed)
-        throw PlatformError(errorText());
-    return count;
-}
-
 void PulseConnection::setFailureHandler(std::function<void(const QString&)> handler)
 {
     m_onFailure = std::move(handler);

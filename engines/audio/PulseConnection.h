@@ -52,11 +52,10 @@ public:
     // With the lock held: the server's text for the connection's last error.
     QString errorText() const;
 
-    // With the lock held (all three): introspection, bounded by the deadline.
+    // With the lock held (both): introspection, bounded by the deadline.
     QString defaultSinkName();
     // The sink's monitor source (empty when it has none); none without such a sink.
     std::optional<QString> sinkMonitor(const QString& name);
-    int sinkCount();
 
     // Called on the loop thread, lock held, when the connection breaks after
     // it was established.

@@ -1,5 +1,7 @@
 #include "tests/session/CoordinatorFixture.h"
 
+#include "tests/support/RoundTrip.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEvent>
@@ -149,11 +151,7 @@ void CoordinatorFixture::settle()
     // so has everything queued before it. Settled when the marker ran alone.
     for (;;) {
         const int before = calls->delivered;
-        bool marked = false;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&marked] { marked = true; }, Qt::QueuedConnection);
-        while (!marked)
-            QCoreApplication::processEvents();
+        QVERIFY(roundTrip());
         if (calls->delivered - before == 1)
             return;
     }
